@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "exec/task_queue.h"
+
+namespace {
+
+TEST(TaskQueue, RunsQueuedTasksInOrderBeforeStopReturns) {
+  auto& queue = TaskQueue::Instance();
+  std::mutex m;
+  std::vector<int> order;
+  std::promise<void> gate;
+  auto gateFuture = gate.get_future().share();
+  // The first task holds the worker so that all three are queued when Stop is called.
+  queue.Post([gateFuture, &m, &order] {
+    gateFuture.wait();
+    std::lock_guard lock(m);
+    order.push_back(1);
+  });
+  queue.Post([&m, &order] {
+    std::lock_guard lock(m);
+    order.push_back(2);
+  });
+  queue.Post([&m, &order] {
+    std::lock_guard lock(m);
+    order.push_back(3);
+  });
+  std::thread opener([&gate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate.set_value();
+  });
+  queue.Stop();
+  opener.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(TaskQueue::Exists());
+}
+
+TEST(TaskQueue, PostAfterStopFlagIsDroppedWhileWorkerDrains) {
+  auto& queue = TaskQueue::Instance();
+  std::atomic<bool> lateRan{false};
+  std::promise<void> stopping;
+  auto stoppingFuture = stopping.get_future().share();
+  // The running task waits until Stop has set the flag, then posts: that post must be dropped.
+  queue.Post([&queue, &lateRan, f = stoppingFuture] {
+    f.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.Post([&lateRan] { lateRan = true; });
+  });
+  std::thread signaller([&stopping] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stopping.set_value();
+  });
+  queue.Stop();
+  signaller.join();
+  EXPECT_FALSE(lateRan.load());
+}
+
+TEST(TaskQueue, StandardExceptionDoesNotEndTheWorker) {
+  auto& queue = TaskQueue::Instance();
+  std::promise<int> after;
+  auto result = after.get_future();
+  queue.Post([] { throw std::runtime_error("bad reply"); });
+  queue.Post([&after] { after.set_value(7); });
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(result.get(), 7);
+  queue.Stop();
+}
+
+}  // namespace
