@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Engine throughput over loopback HTTPS: the client's transfer engine against curl --parallel and
+# aria2c on the same files in the same run, served by nginx.
+#   bench/download/run.sh [--quick]
+# --quick uses 32 x 8 MiB and 2 x 128 MiB instead of 32 x 64 MiB and 2 x 1 GiB.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+small_mib=64
+large_mib=1024
+if [[ "${1:-}" == "--quick" ]]; then
+  small_mib=8
+  large_mib=128
+fi
+
+for tool in nginx curl aria2c openssl g++ python3; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/tarnwick-bench-XXXXXX)
+chmod 755 "$work"  # nginx workers run as another user
+nginx_pid=""
+cleanup() {
+  if [[ -n "$nginx_pid" ]]; then kill "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "building the engine driver (-O2)..."
+g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" \
+  "$here/engine_bench_main.cpp" "$root"/download/*.cpp "$root/exec/thread_pool.cpp" \
+  -lcurl -o "$work/engine_bench"
+
+echo "certificate and files..."
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+  -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" \
+  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+mkdir -p "$work/www" "$work/out"
+make_file() {  # name size_mib
+  openssl enc -aes-128-ctr -pass pass:tarnwick -nosalt -pbkdf2 </dev/zero 2>/dev/null |
+    head -c $(( $2 * 1048576 )) >"$work/www/$1" || true  # the generator ends by SIGPIPE
+  [[ $(stat -c %s "$work/www/$1") -eq $(( $2 * 1048576 )) ]] || { echo "cannot make $1" >&2; exit 1; }
+}
+small_files=()
+for i in $(seq 0 31); do make_file "s$i.bin" "$small_mib"; small_files+=("s$i.bin"); done
+large_files=()
+for i in 0 1; do make_file "l$i.bin" "$large_mib"; large_files+=("l$i.bin"); done
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+cat >"$work/nginx.conf" <<CONF
+worker_processes auto;
+daemon off;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  sendfile on;
+  client_body_temp_path $work/tmp;
+  proxy_temp_path $work/tmp;
+  fastcgi_temp_path $work/tmp;
+  uwsgi_temp_path $work/tmp;
+  scgi_temp_path $work/tmp;
+  server {
+    listen 127.0.0.1:$port ssl;
+    ssl_certificate $work/cert.pem;
+    ssl_certificate_key $work/key.pem;
+    ssl_protocols TLSv1.3;
+    root $work/www;
+  }
+}
+CONF
+mkdir -p "$work/tmp"
+nginx -c "$work/nginx.conf" -e "$work/nginx-error.log" &
+nginx_pid=$!
+for _ in $(seq 50); do
+  curl -sf --cacert "$work/cert.pem" -o /dev/null "https://127.0.0.1:$port/l0.bin" -r 0-0 && break
+  sleep 0.1
+done
+base="https://127.0.0.1:$port"
+
+# Runs a command, prints "wall user sys" in seconds (children included).
+measure() {
+  local TIMEFORMAT='%R %U %S'
+  if ! { time "$@" >"$work/last-output.log" 2>&1; } 2>"$work/last-time.txt"; then
+    echo "FAILED: $1" >&2
+    cat "$work/last-output.log" >&2
+    exit 1
+  fi
+  cat "$work/last-time.txt"
+}
+
+verify() {  # names...
+  for name in "$@"; do
+    cmp -s "$work/www/$name" "$work/out/$name" || { echo "MISMATCH $name" >&2; exit 1; }
+  done
+}
+
+run_set() {  # label size_mib names...
+  local label=$1 mib=$2
+  shift 2
+  local names=("$@")
+  local urls=() curl_args=()
+  for name in "${names[@]}"; do
+    urls+=("$base/$name")
+    curl_args+=(-o "$work/out/$name" "$base/$name")
+  done
+  printf '%s\n' "${urls[@]}" >"$work/list.txt"
+  local gib
+  gib=$(python3 -c "print(${#names[@]} * $mib / 1024)")
+
+  rm -rf "$work/out"/*
+  local ours
+  ours=$(measure "$work/engine_bench" --ca "$work/cert.pem" --out "$work/out" "${urls[@]}")
+  verify "${names[@]}"
+
+  rm -rf "$work/out"/*
+  local curl_t
+  curl_t=$(measure curl -s --parallel --parallel-max 32 --cacert "$work/cert.pem" "${curl_args[@]}")
+  verify "${names[@]}"
+
+  rm -rf "$work/out"/*
+  local aria_t
+  aria_t=$(measure aria2c -q -j 32 -x 1 --ca-certificate="$work/cert.pem" --file-allocation=none \
+    --allow-overwrite=true --auto-file-renaming=false -d "$work/out" -i "$work/list.txt")
+  verify "${names[@]}"
+
+  python3 - "$label" "$gib" "$ours" "$curl_t" "$aria_t" <<'PY'
+import sys
+label, gib = sys.argv[1], float(sys.argv[2])
+rows = {}
+for name, text in zip(("engine", "curl", "aria2c"), sys.argv[3:6]):
+    wall, user, system = map(float, text.split())
+    rows[name] = (wall, (user + system) / gib)
+print(f"\n{label} ({gib:.2f} GiB)")
+for name, (wall, cpu) in rows.items():
+    print(f"  {name:7s} wall {wall:7.2f} s   cpu {cpu:6.2f} s/GiB   {gib / wall:6.2f} GiB/s")
+fastest = min(rows["curl"][0], rows["aria2c"][0])
+print(f"  wall ratio engine / faster peer : {rows['engine'][0] / fastest:.2f}  (goal <= 1.00)")
+print(f"  cpu/GiB ratio engine / curl     : {rows['engine'][1] / rows['curl'][1]:.2f}  (goal <= 1.10)")
+PY
+}
+
+run_set "32 files x ${small_mib} MiB" "$small_mib" "${small_files[@]}"
+run_set "2 files x ${large_mib} MiB" "$large_mib" "${large_files[@]}"

@@ -1,0 +1,11 @@
+#pragma once
+// The user id: the MD5 digest of the fingerprint's bytes as 32 lower-case hexadecimal digits.
+#include <string>
+#include <string_view>
+
+namespace identity {
+
+// Empty only if the digest itself cannot be computed (the crypto library refused MD5).
+std::string MakeUserId(std::string_view fingerprint);
+
+}  // namespace identity

@@ -1,0 +1,65 @@
+#pragma once
+// Run-time controls of the store that tests drive through the admin endpoints: fault switches per
+// delivered file, reply overrides per endpoint and the log of requests as they were received.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+struct Request;
+}
+
+namespace demostore {
+
+// Fault switches of one delivered file. JSON keys: status, body, no_length, ignore_range,
+// reset_at, stall_at, stall_seconds, throttle, times.
+struct FileFault {
+  std::optional<int> status;        // answer this status with a short body instead of the file
+  std::optional<std::string> body;  // serve these bytes instead of the file's content
+  bool noLength = false;            // chunked transfer, no Content-Length
+  bool ignoreRange = false;         // answer 200 with the whole body even when a range was asked
+  std::optional<std::uint64_t> resetAt;  // close the connection after this many body bytes
+  std::optional<std::uint64_t> stallAt;  // stop sending after this many body bytes ...
+  double stallSeconds = 0;               // ... for this long (0: until the store stops)
+  std::uint64_t throttle = 0;            // bytes per second per transfer, 0: unlimited
+};
+
+FileFault ParseFileFault(const nlohmann::json& fault);
+
+struct EndpointReply {
+  int status = 200;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  int remaining = -1;  // replies left before the override ends; -1: until cleared
+};
+
+class Controls {
+ public:
+  void Record(const httplib::Request& request);
+  nlohmann::json Requests() const;
+  void ClearRequests();
+
+  // An empty or null fault clears the file's switches. "times" limits how many requests see them.
+  void SetFault(const std::string& file, const nlohmann::json& fault);
+  // The fault the next request of file meets; scenarioFault applies while no switch was set.
+  FileFault TakeFault(const std::string& file, const nlohmann::json& scenarioFault);
+
+  void SetReply(const std::string& endpoint, std::optional<EndpointReply> reply);
+  std::optional<EndpointReply> TakeReply(const std::string& endpoint);
+
+  std::atomic<bool> stopping{false};
+
+ private:
+  mutable std::mutex mutex_;
+  nlohmann::json requests_ = nlohmann::json::array();
+  std::map<std::string, nlohmann::json> faults_;
+  std::map<std::string, EndpointReply> replies_;
+};
+
+}  // namespace demostore

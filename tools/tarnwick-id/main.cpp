@@ -1,0 +1,69 @@
+// tarnwick-id: prints this machine's identity as the client computes it. Customer service asks
+// users for their id with it; the checks compare its output between runs.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "identity/identity.h"
+#include "platform/os.h"
+
+namespace {
+
+void PrintUsage(std::FILE* out) {
+  std::fputs(
+      "usage: tarnwick-id             print the fingerprint string and the user id\n"
+      "       tarnwick-id --pieces    print the twelve pieces and the source of each\n"
+      "       tarnwick-id --channel NAME\n"
+      "                               print the channel code of an executable name\n",
+      out);
+}
+
+int PrintIdentity() {
+  const std::string fingerprint = identity::BuildFingerprint();
+  // Brackets show where the string ends: it may end with a space.
+  std::printf("fingerprint: [%s]\n", fingerprint.c_str());
+  std::printf("user id: %s\n", identity::MakeUserId(fingerprint).c_str());
+  return 0;
+}
+
+int PrintPieces() {
+  const auto pieces = identity::ReadFingerprintPieces();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto& piece = pieces[i];
+    std::printf("%2zu  %-20s  %-30s  %s\n", i + 1, piece.label.c_str(), piece.source.c_str(),
+                piece.text ? piece.text->c_str() : "(left out)");
+  }
+  const std::string fingerprint = identity::JoinFingerprint(pieces);
+  std::printf("user id: %s\n", identity::MakeUserId(fingerprint).c_str());
+  return 0;
+}
+
+int PrintChannel(const std::string& name) {
+  // The same preparation start-up applies to its own path: folder and last extension removed.
+  const std::string baseName = platform::RemoveExtension(platform::StripPath(name));
+  const auto code = identity::ParseChannelCode(baseName);
+  std::printf("%s\n", code ? code->c_str() : "main");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) {
+    return PrintIdentity();
+  }
+  const std::string_view option = argv[1];
+  if (option == "--pieces" && argc == 2) {
+    return PrintPieces();
+  }
+  if (option == "--channel" && argc == 3) {
+    return PrintChannel(argv[2]);
+  }
+  if ((option == "--help" || option == "-h") && argc == 2) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  PrintUsage(stderr);
+  return 2;
+}
