@@ -1,0 +1,123 @@
+#pragma once
+// CDownloader fetches one file of a paid order into the save folder. It probes the file's size,
+// keeps the partial data in "<name>.tmp", resumes from that file's length on a later run, and
+// gives the file its final name once exactly the probed size has arrived. Reports go to a
+// CDownloaderCallback. One object per row of the download list; its pool task runs
+// StartOrResume.
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "download/curl_resources.h"
+#include "download/downloader_callback.h"
+
+class CDownloader {
+ public:
+  static constexpr int StateDone = 0;
+  static constexpr int StateStarted = 100;
+  static constexpr int StatePaused = 300;
+  static constexpr int StateResumed = 400;
+  static constexpr int StateStopped = 500;
+  static constexpr int StateFailed = 600;
+
+  // Shows a message box (text, caption) with an OK button and returns when it is dismissed. The
+  // engine has no windows of its own; the download page wires this to the window kit.
+  using ReportBox = std::function<void(std::u16string text, std::u16string caption)>;
+
+  // url is UTF-8; fileName is a plain name in the locale's code set; callback is not owned and
+  // may be null.
+  CDownloader(std::string url, std::string fileName, std::int32_t index,
+              CDownloaderCallback* callback);
+  ~CDownloader();
+  CDownloader(const CDownloader&) = delete;
+  CDownloader& operator=(const CDownloader&) = delete;
+
+  // Set before the first StartOrResume. The CA bundle that signs https download servers (empty:
+  // the system's trust store); verification of peer and host name always stays on.
+  void SetCaFile(std::string caFile);
+  void SetReportBox(ReportBox reportBox);
+
+  // The pool task: probes and starts the transfer, or, once the transfer has been started,
+  // continues it after a pause. A task that finds another one probing this file ends at once.
+  void StartOrResume();
+  // Runs the transfer after a successful probe; true when the file ended complete.
+  bool Start();
+  // Runs the configured transfer into the open temporary file; true when the file received its
+  // final name.
+  bool Perform();
+  // Asks the running transfer to stop receiving (UI thread). A file above 99 % is not paused.
+  void Pause();
+  // The list's teardown: a started transfer is told to abort and reports 500, after which this
+  // object reports nothing more; a task not yet started does nothing. Waits for a report that
+  // is being delivered on another thread, so it must not be called from inside a report.
+  void Stop();
+
+  // Creates every missing directory along the path; errors are ignored.
+  static void CreateDirectories(const std::string& path);
+
+  std::int32_t Index() const { return index_; }
+  int State() const { return state_.load(); }
+  bool IsRunning() const { return running_.load(); }
+  double RemoteSize() const { return remoteSize_.load(); }
+  double ResumeOffset() const { return resumeOffset_.load(); }
+  double Received() const { return received_.load(); }
+  double Total() const { return total_.load(); }
+
+ private:
+  static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* object);
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* object);
+  static int OnProgressTick(void* object, curl_off_t announced, curl_off_t receivedNow,
+                            curl_off_t uploadTotal, curl_off_t uploadNow);
+  static int OnProbeTick(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+  bool ProbeSize();
+  void ContinueTransfer();
+  void ConfigureTransfer();
+  bool OpenTemporaryFile();
+  bool FinishTransfer(CURLcode result, bool fileClosed);
+  void ApplyPauseRequest();
+  void ReportProgress(double announced, double receivedNow);
+  void SetState(int code);
+  void ShowSizeFailure();
+  std::string FinalPath() const;
+  std::string TemporaryPath() const;
+
+  // A report is delivered only while no stop has been made; Stop waits for those under way.
+  bool BeginReport();
+  void EndReport();
+
+  download::CurlEasy handle_;
+  download::FileStream file_;
+  std::string url_;
+  std::string fileName_;
+  std::string folder_;
+  std::int32_t index_;
+  CDownloaderCallback* callback_;
+  std::atomic<double> total_{0.0};
+  std::atomic<double> received_{0.0};
+  std::atomic<double> remoteSize_{-1.0};
+  std::atomic<double> resumeOffset_{0.0};
+  std::atomic<std::int32_t> state_{StateStopped};
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> running_{false};
+
+  // Set while one task is inside the probe and start steps; a second task then stays out.
+  std::atomic<bool> busy_{false};
+  // Set by the first report of 0 or 600: pause and continue no longer apply.
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> stopped_{false};
+  // Whether libcurl's receiving is paused right now; touched only on the transfer's thread.
+  bool handlePaused_ = false;
+
+  std::string caFile_;
+  ReportBox reportBox_;
+
+  std::mutex reportMutex_;
+  std::condition_variable reportsDone_;
+  int reportsInFlight_ = 0;
+};

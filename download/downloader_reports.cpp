@@ -1,0 +1,99 @@
+// The libcurl callbacks of a transfer and the reports they lead to. All of them run on the
+// thread that drives the transfer, except the state reports of Pause (UI thread).
+#include <cstdio>
+
+#include "download/downloader.h"
+#include "download/progress_text.h"
+
+std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count,
+                                 void* object) {
+  auto* self = static_cast<CDownloader*>(object);
+  if (!self->running_ || !self->file_) {
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  return std::fwrite(data, size, count, self->file_.get());
+}
+
+std::size_t CDownloader::OnHeader(char* data, std::size_t size, std::size_t count,
+                                  void* object) {
+  auto* self = static_cast<CDownloader*>(object);
+  const std::size_t length = size * count;
+  if (length != 0 && self->callback_ != nullptr && self->BeginReport()) {
+    self->callback_->OnHeaderLine(self->index_, std::string(data, length));
+    self->EndReport();
+  }
+  return length;
+}
+
+int CDownloader::OnProgressTick(void* object, curl_off_t announced, curl_off_t receivedNow,
+                                curl_off_t /*uploadTotal*/, curl_off_t /*uploadNow*/) {
+  auto* self = static_cast<CDownloader*>(object);
+  if (!self->running_) {
+    return 1;  // stopped by the teardown: libcurl aborts the transfer
+  }
+  self->ApplyPauseRequest();
+  if (self->paused_ || announced < 1 || receivedNow < 1) {
+    return 0;
+  }
+  self->ReportProgress(static_cast<double>(announced), static_cast<double>(receivedNow));
+  return 0;
+}
+
+int CDownloader::OnProbeTick(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<CDownloader*>(object)->stopped_ ? 1 : 0;
+}
+
+void CDownloader::ApplyPauseRequest() {
+  const bool wanted = paused_;
+  if (wanted == handlePaused_) {
+    return;
+  }
+  // Noted first: continuing may deliver buffered data (and callbacks) from inside the call.
+  handlePaused_ = wanted;
+  curl_easy_pause(handle_.get(), wanted ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+}
+
+void CDownloader::ReportProgress(double announced, double receivedNow) {
+  const double offset = resumeOffset_;
+  received_ = offset + receivedNow;
+  total_ = offset + announced;
+  curl_off_t speed = 0;
+  curl_easy_getinfo(handle_.get(), CURLINFO_SPEED_DOWNLOAD_T, &speed);
+  const auto bytesPerSecond = static_cast<double>(speed);
+  if (callback_ != nullptr && BeginReport()) {
+    callback_->OnProgress(index_, announced, receivedNow,
+                          download::RemainingTimeText(announced, receivedNow, bytesPerSecond),
+                          bytesPerSecond);
+    EndReport();
+  }
+}
+
+void CDownloader::SetState(int code) {
+  if (!BeginReport()) {
+    return;
+  }
+  state_.exchange(code);
+  if (download::IsFinishingState(code)) {
+    finished_ = true;
+  }
+  if (callback_ != nullptr) {
+    callback_->OnStateChanged(index_, code);
+  }
+  EndReport();
+}
+
+bool CDownloader::BeginReport() {
+  std::lock_guard lock(reportMutex_);
+  if (stopped_) {
+    return false;
+  }
+  ++reportsInFlight_;
+  return true;
+}
+
+void CDownloader::EndReport() {
+  std::lock_guard lock(reportMutex_);
+  if (--reportsInFlight_ == 0) {
+    reportsDone_.notify_all();
+  }
+}

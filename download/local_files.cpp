@@ -1,0 +1,113 @@
+#include "download/local_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace download {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    if (x >= 'A' && x <= 'Z') {
+      x = static_cast<char>(x - 'A' + 'a');
+    }
+    if (x != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void MakeDirectoryIfAbsent(const std::string& path) {
+  if (path.empty()) {
+    return;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    return;
+  }
+  ::mkdir(path.c_str(), 0777);
+}
+
+}  // namespace
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") {
+    return false;
+  }
+  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+bool IsHttpUrl(std::string_view url) {
+  const auto colon = url.find("://");
+  if (colon == std::string_view::npos) {
+    return false;
+  }
+  const auto scheme = url.substr(0, colon);
+  return AsciiEqualNoCase(scheme, "http") || AsciiEqualNoCase(scheme, "https");
+}
+
+std::string NormaliseFolder(std::string folder) {
+  if (const auto nul = folder.find('\0'); nul != std::string::npos) {
+    folder.resize(nul);
+  }
+  if (folder.size() > 1 && IsSeparator(folder.back())) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+std::string JoinFolderAndName(const std::string& folder, const std::string& name) {
+  if (folder.empty()) {
+    return name;
+  }
+  if (IsSeparator(folder.back())) {
+    return folder + name;
+  }
+  return folder + '/' + name;
+}
+
+std::optional<std::int64_t> RegularFileSize(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+bool IsExistingDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool RemoveRegularFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0;
+}
+
+void CreateDirectoryChain(const std::string& path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsSeparator(path[i])) {
+      MakeDirectoryIfAbsent(path.substr(0, i));
+    }
+  }
+  if (!path.empty() && !IsSeparator(path.back())) {
+    MakeDirectoryIfAbsent(path);
+  }
+}
+
+}  // namespace download

@@ -1,0 +1,38 @@
+#pragma once
+// The local side of a transfer: where the file goes, what is already on disk, and which names
+// and addresses a transfer accepts at all.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace download {
+
+// A file name that stays inside the save folder: not empty, not "." or "..", and without a
+// slash, backslash, colon or NUL byte.
+bool IsPlainName(std::string_view name);
+
+// True for an http:// or https:// address (scheme compared without regard to case). Other
+// schemes (file:, ftp:, ...) would let a store entry read or write outside the download.
+bool IsHttpUrl(std::string_view url);
+
+// The save folder as the transfer uses it: cut at the first NUL, one trailing separator removed
+// (except for the root itself, which keeps it).
+std::string NormaliseFolder(std::string folder);
+
+// folder + separator + name; the name alone when the folder is empty.
+std::string JoinFolderAndName(const std::string& folder, const std::string& name);
+
+// Size of a regular file; nullopt when there is none at that path.
+std::optional<std::int64_t> RegularFileSize(const std::string& path);
+
+bool IsExistingDirectory(const std::string& path);
+
+// Removes a regular file (never a directory); true when nothing is left at the path.
+bool RemoveRegularFile(const std::string& path);
+
+// Creates every missing directory along the path ('/' and '\\' both separate). Errors are
+// ignored: the transfer finds out when it opens its file.
+void CreateDirectoryChain(const std::string& path);
+
+}  // namespace download
