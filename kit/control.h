@@ -1,0 +1,166 @@
+#pragma once
+// The base of every control: name, text, visibility, enabling, tag, position within the window,
+// the skin attributes every control understands, and painting of background/foreground images.
+// Controls belong to their window's paint manager and to the user interface thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/types.h"
+
+namespace kit {
+
+class Container;
+class PaintManager;
+
+namespace detail {
+class ControlWidget;
+class Painter;
+struct ControlPeer;
+enum class MouseAction { Enter, Leave, Press, Release, DoubleClick, Wheel };
+struct MouseInput {
+  MouseAction action = MouseAction::Enter;
+  Point pos;            // within the control
+  bool inside = false;  // release: the pointer is still over the control
+  int wheelDelta = 0;
+};
+}  // namespace detail
+
+class Control {
+ public:
+  Control();
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  // The element name of the control's kind ("Control", "Button", ...).
+  virtual std::u16string_view GetClass() const { return u"Control"; }
+
+  const std::u16string& GetName() const { return name_; }
+  void SetName(std::u16string name) { name_ = std::move(name); }
+
+  virtual std::u16string GetText() const { return text_; }
+  virtual void SetText(std::u16string text);
+
+  void SetToolTip(std::u16string text);
+  const std::u16string& GetToolTip() const { return toolTip_; }
+
+  // Visibility of this control itself; a hidden control takes no room in its layout.
+  virtual void SetVisible(bool visible);
+  bool IsVisible() const { return visible_; }
+  // True when this control and all its parents are visible.
+  bool IsVisibleOnScreen() const;
+
+  virtual void SetEnabled(bool enabled);
+  bool IsEnabled() const { return enabled_; }
+
+  std::uintptr_t GetTag() const { return tag_; }
+  void SetTag(std::uintptr_t tag) { tag_ = tag; }
+
+  // Rectangle within the window's client area (the window's top-left is 0,0).
+  Rect GetPos() const { return pos_; }
+
+  const std::u16string& GetBkImage() const { return bkImage_; }
+  void SetBkImage(std::u16string image);
+  const std::u16string& GetForeImage() const { return foreImage_; }
+  void SetForeImage(std::u16string image);
+  void SetBkColor(std::uint32_t argb);
+  std::uint32_t GetBkColor() const { return bkColor_; }
+  void SetTextColor(std::uint32_t argb);
+  std::uint32_t GetTextColor() const { return textColor_; }
+
+  // Applies one skin attribute (name case-insensitive). Unknown names are ignored.
+  virtual void SetAttribute(std::u16string_view name, std::u16string_view value);
+  // Applies an attribute list of the form: name="value" name2="value2".
+  void ApplyAttributeList(std::u16string_view list);
+
+  Container* GetParent() const { return parent_; }
+  PaintManager* GetManager() const { return manager_; }
+
+  // Fixed size from the layout (0 = stretch).
+  int GetFixedWidth() const { return fixedWidth_; }
+  int GetFixedHeight() const { return fixedHeight_; }
+  void SetFixedWidth(int width);
+  void SetFixedHeight(int height);
+  Rect GetPadding() const { return padding_; }
+  bool IsFloat() const { return float_; }
+
+  void Invalidate();
+  // Asks the window to lay its controls out again (after size or visibility changes).
+  void NeedParentUpdate();
+
+  // ---- kit internals (used by layouts, the builder and the Qt peer) ----
+  virtual void Attach(PaintManager* manager, Container* parent);
+  // Size wanted inside `available`; 0 in a dimension = stretch.
+  virtual Size EstimateSize(Size available);
+  // Places the control at `rect` (window coordinates).
+  virtual void SetPos(Rect rect);
+  virtual void Paint(detail::Painter& painter);
+  virtual void OnMouse(const detail::MouseInput& input) {}
+  // True for controls that take mouse input themselves (buttons, rows, combos); the input of
+  // other controls goes on to their parents (and to the window's caption drag).
+  virtual bool IsInteractive() const { return false; }
+  virtual bool IsMouseEnabled() const { return mouseEnabled_; }
+  detail::ControlWidget* Widget() const;
+  void SetFloatPos(Rect pos) { floatPos_ = pos; float_ = true; }
+  Rect GetFloatPos() const { return floatPos_; }
+  int GetMinWidth() const { return minWidth_; }
+  int GetMaxWidth() const { return maxWidth_; }
+  int GetMinHeight() const { return minHeight_; }
+  int GetMaxHeight() const { return maxHeight_; }
+  int GetFontId() const { return font_; }
+  void SetFontId(int id) { font_ = id; Invalidate(); }
+  bool IsHot() const { return hot_; }
+  bool IsPushed() const { return pushed_; }
+
+ protected:
+  // Draws the text of the control with its font, colour, alignment and padding.
+  void PaintText(detail::Painter& painter, std::uint32_t color, bool html);
+  void SetHot(bool hot);
+  void SetPushed(bool pushed);
+  virtual void OnAttached() {}
+  virtual void OnVisibilityChanged() {}
+  std::uint32_t disabledTextColor_ = 0;
+  Rect textPadding_;
+  int align_ = 0;   // detail::Align bits
+  bool showHtml_ = false;
+  bool multiline_ = false;
+  bool endEllipsis_ = false;
+
+ private:
+  std::u16string name_;
+  std::u16string text_;
+  std::u16string toolTip_;
+  std::u16string bkImage_;
+  std::u16string foreImage_;
+  std::uint32_t bkColor_ = 0;
+  std::uint32_t bkColor2_ = 0;
+  std::uint32_t borderColor_ = 0;
+  std::uint32_t textColor_ = 0;
+  int borderSize_ = 0;
+  Size borderRound_;
+  bool visible_ = true;
+  bool enabled_ = true;
+  bool mouseEnabled_ = true;
+  bool float_ = false;
+  bool hot_ = false;
+  bool pushed_ = false;
+  std::uintptr_t tag_ = 0;
+  Rect pos_;
+  Rect floatPos_;
+  Rect padding_;
+  int fixedWidth_ = 0;
+  int fixedHeight_ = 0;
+  int minWidth_ = 0;
+  int maxWidth_ = 0;
+  int minHeight_ = 0;
+  int maxHeight_ = 0;
+  int font_ = -1;
+  int cursor_ = 0;
+  Container* parent_ = nullptr;
+  PaintManager* manager_ = nullptr;
+  std::unique_ptr<detail::ControlPeer> peer_;
+};
+
+}  // namespace kit

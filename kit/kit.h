@@ -1,0 +1,17 @@
+#pragma once
+// Everything the program's windows use from the kit.
+#include "kit/application.h"
+#include "kit/containers.h"
+#include "kit/control.h"
+#include "kit/controls.h"
+#include "kit/dialog_builder.h"
+#include "kit/lists.h"
+#include "kit/markup.h"
+#include "kit/menu.h"
+#include "kit/message_box.h"
+#include "kit/notify.h"
+#include "kit/paint_manager.h"
+#include "kit/shell.h"
+#include "kit/types.h"
+#include "kit/ui_dispatcher.h"
+#include "kit/window.h"

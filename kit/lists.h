@@ -1,0 +1,124 @@
+#pragma once
+// List elements, the drop-down combo and the list with header and rows.
+#include <cstdint>
+#include <memory>
+
+#include "kit/containers.h"
+#include "kit/controls.h"
+
+namespace kit {
+
+// A text row: a combo entry or a simple list row (text, height, tag).
+class ListLabelElement : public Label {
+ public:
+  ListLabelElement();
+  std::u16string_view GetClass() const override { return u"ListLabelElement"; }
+  bool IsSelected() const { return selected_; }
+  void SetSelected(bool selected);
+  bool IsInteractive() const override { return true; }
+  void Paint(detail::Painter& painter) override;
+  void OnMouse(const detail::MouseInput& input) override;
+
+ private:
+  bool selected_ = false;
+};
+
+// A row holding any controls, laid out left to right.
+class ListContainerElement : public HorizontalLayout {
+ public:
+  std::u16string_view GetClass() const override { return u"ListContainerElement"; }
+  bool IsInteractive() const override { return true; }
+  void Paint(detail::Painter& painter) override;
+  void OnMouse(const detail::MouseInput& input) override;
+};
+
+class ListHeaderItem : public Label {
+ public:
+  std::u16string_view GetClass() const override { return u"ListHeaderItem"; }
+};
+
+class ListHeader : public HorizontalLayout {
+ public:
+  std::u16string_view GetClass() const override { return u"ListHeader"; }
+};
+
+// Drop-down list of ListLabelElement entries. Selecting an entry notifies "itemselect"
+// (wParam new index, lParam old index).
+class Combo : public Container {
+ public:
+  Combo();
+  ~Combo() override;
+  std::u16string_view GetClass() const override { return u"Combo"; }
+  // Adds an entry (height 30 unless the element has one). Entries are not shown in place.
+  bool Add(std::unique_ptr<ListLabelElement> element);
+  // False for an index out of range; selecting the current entry again sends nothing.
+  bool SelectItem(int index, bool takeFocus = false);
+  int GetCurSel() const { return curSel_; }
+  // Tag of the selected entry; 0 when nothing is selected.
+  std::uintptr_t GetSelectedTag() const;
+  void RemoveAll();
+  std::u16string GetText() const override;
+  // Opens/closes the drop-down box (the user's click does the same).
+  void ShowDropDown();
+  void HideDropDown();
+  bool IsDroppedDown() const;
+  void SetAttribute(std::u16string_view name, std::u16string_view value) override;
+  void Paint(detail::Painter& painter) override;
+  void OnMouse(const detail::MouseInput& input) override;
+  void SetPos(Rect rect) override;
+  void SetEnabled(bool enabled) override;
+  bool IsInteractive() const override { return true; }
+
+ protected:
+  void LayoutChildren(Rect area) override;
+
+ private:
+  struct DropDown;
+  std::unique_ptr<DropDown> dropDown_;
+  int curSel_ = -1;
+  std::u16string normalImage_, hotImage_, pushedImage_, disabledImage_;
+  Rect itemTextPadding_;
+  int itemFont_ = -1;
+  std::uint32_t itemTextColor_ = 0;
+  std::uint32_t itemHotBkColor_ = 0xFFE8F0FE;
+  Size dropBoxSize_{0, 150};
+};
+
+// List with an optional header and rows stacked vertically; rows scroll when they do not fit.
+class List : public VerticalLayout {
+ public:
+  List();
+  std::u16string_view GetClass() const override { return u"List"; }
+  // Appends a row. The header is not a row: GetCount/GetItemAt count rows only.
+  bool Add(std::unique_ptr<Control> row);
+  Control* GetItemAt(int index) const;
+  int GetCount() const;
+  void RemoveAll();
+  ListHeader* GetHeader() const { return header_; }
+  int GetScrollPos() const { return scroll_; }
+  void SetScrollPos(int pos);
+  void SetAttribute(std::u16string_view name, std::u16string_view value) override;
+  void OnMouse(const detail::MouseInput& input) override;
+  bool IsInteractive() const override { return true; }
+
+  // Builder hook: a ListHeader child of the layout becomes the header.
+  bool AddHeader(std::unique_ptr<ListHeader> header);
+  ~List() override;
+
+ protected:
+  void LayoutChildren(Rect area) override;
+
+ private:
+  struct ScrollBar;
+  std::unique_ptr<ScrollBar> bar_;
+  ListHeader* header_ = nullptr;
+  int scroll_ = 0;
+  int contentHeight_ = 0;
+  int viewHeight_ = 0;
+  bool headerHidden_ = false;
+  int itemFont_ = -1;
+  std::uint32_t itemTextColor_ = 0;
+  std::uint32_t itemLineColor_ = 0;
+};
+
+}  // namespace kit

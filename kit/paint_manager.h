@@ -1,0 +1,86 @@
+#pragma once
+// One per window: the control tree, lookup by name, the window's fonts and image cache,
+// and the notification path from controls to the window.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/markup.h"
+#include "kit/notify.h"
+#include "kit/types.h"
+
+namespace kit {
+
+class Control;
+class WindowImplBase;
+
+namespace detail {
+struct ImageCache;
+struct LayoutDefaults;
+}  // namespace detail
+
+class PaintManager {
+ public:
+  explicit PaintManager(WindowImplBase* window = nullptr);
+  ~PaintManager();
+  PaintManager(const PaintManager&) = delete;
+  PaintManager& operator=(const PaintManager&) = delete;
+
+  WindowImplBase* GetWindow() const { return window_; }
+  Control* GetRoot() const { return root_.get(); }
+
+  // First control of the window with this name (case-insensitive), depth first; null if none.
+  Control* FindControl(std::u16string_view name) const;
+  // The same inside `parent`'s subtree (`parent` itself included).
+  Control* FindSubControlByName(Control* parent, std::u16string_view name) const;
+  template <typename T>
+  T* Find(std::u16string_view name) const { return dynamic_cast<T*>(FindControl(name)); }
+
+  // Decodes `bytes` (PNG, JPEG, BMP, GIF) and keeps it under `name` in this window's cache.
+  // Transparent pixels are laid over `transparentBackgroundArgb`. False when it cannot decode.
+  bool AddImageFromBytes(std::u16string name, std::string_view bytes,
+                         std::uint32_t transparentBackgroundArgb);
+  bool RemoveImage(std::u16string_view name);
+  bool HasImage(std::u16string_view name) const;
+
+  // Sends a notification to the window's Notify (synchronously, on the UI thread).
+  void SendNotify(Control* sender, std::u16string_view type, WParam wParam = 0, LParam lParam = 0);
+
+  // Fonts of the window's layout files.
+  void AddFont(int id, FontInfo font, bool isDefault);
+  std::optional<FontInfo> GetFont(int id) const;  // -1 or unknown: the default font
+  FontLookup Fonts() const;
+
+  // ---- kit internals ----
+  void AttachRoot(std::unique_ptr<Control> root);
+  std::unique_ptr<Control> DetachRoot();
+  void SetHost(void* host) { host_ = host; }  // the Qt widget controls are parented to
+  void* Host() const { return host_; }
+  // Lays the root out again inside the client rectangle given last.
+  void Relayout();
+  void SetClientRect(Rect rect);
+  Rect GetClientRect() const { return clientRect_; }
+  detail::ImageCache& Images() { return *images_; }
+  detail::LayoutDefaults& Defaults() { return *defaults_; }
+  // Called by a control that is being destroyed: drops references to it.
+  void ForgetControl(const Control* control);
+  const Control* CaptureControl() const { return capture_; }
+  void SetCaptureControl(const Control* control) { capture_ = control; }
+
+ private:
+  WindowImplBase* window_;
+  std::unique_ptr<Control> root_;
+  std::map<int, FontInfo> fonts_;
+  int defaultFont_ = -1;
+  std::unique_ptr<detail::ImageCache> images_;
+  std::unique_ptr<detail::LayoutDefaults> defaults_;
+  void* host_ = nullptr;
+  Rect clientRect_;
+  bool inLayout_ = false;
+  bool layoutAgain_ = false;
+  const Control* capture_ = nullptr;
+};
+
+}  // namespace kit

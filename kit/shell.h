@@ -1,0 +1,59 @@
+#pragma once
+// Desktop services: opening a link or folder with the program registered for it, and the folder
+// browser. Each goes through a replaceable seam so tests record instead of opening anything.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <deque>
+
+namespace kit {
+
+class WindowImplBase;
+
+class ShellOpener {
+ public:
+  virtual ~ShellOpener() = default;
+  // A URL ("https://…") or a local path. True when the desktop accepted it.
+  virtual bool Open(const std::u16string& target) = 0;
+};
+void SetShellOpener(std::shared_ptr<ShellOpener> opener);  // null: the desktop's
+bool OpenWithShell(std::u16string_view target);
+
+class RecordingShellOpener : public ShellOpener {
+ public:
+  bool Open(const std::u16string& target) override;
+  std::vector<std::u16string> Opened() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::u16string> opened_;
+};
+
+class FolderBrowser {
+ public:
+  virtual ~FolderBrowser() = default;
+  // The chosen folder, or nothing when the user cancelled.
+  virtual std::optional<std::u16string> Browse(const WindowImplBase* owner,
+                                               const std::u16string& title) = 0;
+};
+void SetFolderBrowser(std::shared_ptr<FolderBrowser> browser);  // null: the real dialog
+std::optional<std::u16string> BrowseForFolder(const WindowImplBase* owner, std::u16string_view title);
+
+// Answers from a script (then "cancel"); records the titles asked.
+class ScriptedFolderBrowser : public FolderBrowser {
+ public:
+  std::optional<std::u16string> Browse(const WindowImplBase* owner,
+                                       const std::u16string& title) override;
+  void QueueAnswer(std::optional<std::u16string> answer);
+  std::vector<std::u16string> Titles() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::optional<std::u16string>> answers_;
+  std::vector<std::u16string> titles_;
+};
+
+}  // namespace kit

@@ -1,0 +1,108 @@
+#include "kit/message_box.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+#include "kit/application.h"
+#include "kit/ui_dispatcher.h"
+#include "kit/window.h"
+#include "values.h"
+#include "window_host.h"
+
+namespace kit {
+namespace {
+
+std::mutex g_presenterMutex;
+std::shared_ptr<MessageBoxPresenter> g_presenter;
+
+MessageResult Fallback(MessageButtons buttons) {
+  return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+}
+
+MessageResult ShowQtBox(const MessageBoxRequest& request) {
+  QWidget* parent = request.owner && request.owner->IsWindow() ? request.owner->Host() : nullptr;
+  QMessageBox box(parent);
+  box.setWindowTitle(detail::ToQt(request.caption));
+  box.setText(detail::ToQt(request.text));
+  switch (request.icon) {
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  if (request.buttons == MessageButtons::YesNo) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+  }
+  const int answer = box.exec();
+  if (request.buttons == MessageButtons::YesNo) return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
+  return MessageResult::Ok;
+}
+
+MessageResult PresentOnUiThread(const MessageBoxRequest& request) {
+  std::shared_ptr<MessageBoxPresenter> presenter;
+  {
+    std::lock_guard lock(g_presenterMutex);
+    presenter = g_presenter;
+  }
+  return presenter ? presenter->Present(request) : ShowQtBox(request);
+}
+
+}  // namespace
+
+void SetMessageBoxPresenter(std::shared_ptr<MessageBoxPresenter> presenter) {
+  std::lock_guard lock(g_presenterMutex);
+  g_presenter = std::move(presenter);
+}
+
+MessageResult MessageBox(const WindowImplBase* owner, std::u16string_view text, std::u16string_view caption,
+                         MessageIcon icon, MessageButtons buttons) {
+  MessageBoxRequest request{owner, std::u16string(text), std::u16string(caption), icon, buttons};
+  if (Application::IsUiThread()) return PresentOnUiThread(request);
+  MessageResult result = Fallback(buttons);
+  if (!UiDispatcher::Instance().Invoke([&] { result = PresentOnUiThread(request); })) return Fallback(buttons);
+  return result;
+}
+
+MessageResult RecordingPresenter::Present(const MessageBoxRequest& request) {
+  std::lock_guard lock(mutex_);
+  boxes_.push_back(request);
+  if (!answers_.empty()) {
+    MessageResult answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  return request.buttons == MessageButtons::YesNo ? defaultYesNo_ : MessageResult::Ok;
+}
+
+void RecordingPresenter::QueueAnswer(MessageResult answer) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(answer);
+}
+
+void RecordingPresenter::SetDefaultYesNoAnswer(MessageResult answer) {
+  std::lock_guard lock(mutex_);
+  defaultYesNo_ = answer;
+}
+
+std::vector<MessageBoxRequest> RecordingPresenter::Boxes() const {
+  std::lock_guard lock(mutex_);
+  return boxes_;
+}
+
+std::size_t RecordingPresenter::Count() const {
+  std::lock_guard lock(mutex_);
+  return boxes_.size();
+}
+
+void RecordingPresenter::Clear() {
+  std::lock_guard lock(mutex_);
+  boxes_.clear();
+  answers_.clear();
+}
+
+}  // namespace kit

@@ -1,0 +1,110 @@
+#include "kit/shell.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QUrl>
+
+#include "kit/application.h"
+#include "kit/ui_dispatcher.h"
+#include "kit/window.h"
+#include "values.h"
+#include "window_host.h"
+
+namespace kit {
+namespace {
+
+std::mutex g_seamMutex;
+std::shared_ptr<ShellOpener> g_opener;
+std::shared_ptr<FolderBrowser> g_browser;
+
+bool DesktopOpen(const std::u16string& target) {
+  const QString text = detail::ToQt(target);
+  // Local paths (absolute, with either separator) open as files; anything else as a URL.
+  QString path = text;
+  path.replace(u'\\', u'/');
+  QUrl url = QDir::isAbsolutePath(path) ? QUrl::fromLocalFile(path) : QUrl(text, QUrl::TolerantMode);
+  if (!url.isValid() || url.isEmpty()) return false;
+  return QDesktopServices::openUrl(url);
+}
+
+std::optional<std::u16string> DialogBrowse(const WindowImplBase* owner, const std::u16string& title) {
+  QWidget* parent = owner && owner->IsWindow() ? owner->Host() : nullptr;
+  const QString dir = QFileDialog::getExistingDirectory(parent, detail::ToQt(title), QString(),
+                                                        QFileDialog::ShowDirsOnly);
+  if (dir.isEmpty()) return std::nullopt;
+  return detail::FromQt(QDir::toNativeSeparators(dir));
+}
+
+}  // namespace
+
+void SetShellOpener(std::shared_ptr<ShellOpener> opener) {
+  std::lock_guard lock(g_seamMutex);
+  g_opener = std::move(opener);
+}
+
+bool OpenWithShell(std::u16string_view target) {
+  if (target.empty()) return false;
+  std::shared_ptr<ShellOpener> opener;
+  {
+    std::lock_guard lock(g_seamMutex);
+    opener = g_opener;
+  }
+  const std::u16string copy(target);
+  if (opener) return opener->Open(copy);
+  if (Application::IsUiThread()) return DesktopOpen(copy);
+  bool ok = false;
+  UiDispatcher::Instance().Invoke([&] { ok = DesktopOpen(copy); });
+  return ok;
+}
+
+bool RecordingShellOpener::Open(const std::u16string& target) {
+  std::lock_guard lock(mutex_);
+  opened_.push_back(target);
+  return true;
+}
+
+std::vector<std::u16string> RecordingShellOpener::Opened() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+void SetFolderBrowser(std::shared_ptr<FolderBrowser> browser) {
+  std::lock_guard lock(g_seamMutex);
+  g_browser = std::move(browser);
+}
+
+std::optional<std::u16string> BrowseForFolder(const WindowImplBase* owner, std::u16string_view title) {
+  std::shared_ptr<FolderBrowser> browser;
+  {
+    std::lock_guard lock(g_seamMutex);
+    browser = g_browser;
+  }
+  const std::u16string copy(title);
+  if (browser) return browser->Browse(owner, copy);
+  if (Application::IsUiThread()) return DialogBrowse(owner, copy);
+  std::optional<std::u16string> answer;
+  UiDispatcher::Instance().Invoke([&] { answer = DialogBrowse(owner, copy); });
+  return answer;
+}
+
+std::optional<std::u16string> ScriptedFolderBrowser::Browse(const WindowImplBase*, const std::u16string& title) {
+  std::lock_guard lock(mutex_);
+  titles_.push_back(title);
+  if (answers_.empty()) return std::nullopt;
+  auto answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+void ScriptedFolderBrowser::QueueAnswer(std::optional<std::u16string> answer) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(std::move(answer));
+}
+
+std::vector<std::u16string> ScriptedFolderBrowser::Titles() const {
+  std::lock_guard lock(mutex_);
+  return titles_;
+}
+
+}  // namespace kit

@@ -1,0 +1,59 @@
+#pragma once
+// Parsing of attribute values (colours, rectangles, booleans, image strings) and the
+// conversions between the kit's UTF-16 strings and Qt's.
+#include <QColor>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/types.h"
+
+namespace kit::detail {
+
+inline QString ToQt(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::u16string FromQt(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string ToLower(std::u16string_view text);
+
+std::optional<std::uint32_t> ParseColor(std::u16string_view value);
+inline QColor ToQColor(std::uint32_t argb) {
+  return QColor::fromRgba(static_cast<QRgb>(argb));
+}
+bool ParseBool(std::u16string_view value);
+int ParseInt(std::u16string_view value, int fallback = 0);
+Rect ParseRect(std::u16string_view value);
+Size ParseSize(std::u16string_view value);
+
+// Normalises an archive path: "\" becomes "/", a leading "./" or "/" is dropped.
+std::string NormalizeSkinPath(std::u16string_view path);
+
+// An image reference: a bare path or file='…' source='…' corner='…' dest='…' fade='…'.
+struct ImageRef {
+  std::u16string file;
+  std::optional<Rect> source;
+  Rect corner;
+  std::optional<Rect> dest;
+  int fade = 255;
+};
+ImageRef ParseImageRef(std::u16string_view value);
+
+enum Align : int {
+  kAlignLeft = 0,
+  kAlignCenter = 1,
+  kAlignRight = 2,
+  kAlignHMask = 3,
+  kAlignTop = 4,
+  kAlignVCenter = 0,
+  kAlignBottom = 8,
+  kAlignVMask = 12,
+};
+
+}  // namespace kit::detail

@@ -1,0 +1,174 @@
+// Behaviour of the controls the pages drive: combo selection, tab selection, the progress
+// range rule, the image cache and the spinner.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "control_widget.h"
+
+#include "kit_test_support.h"
+
+namespace {
+
+using kittest::RecordingWindow;
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kittest::UseFixtureSkin();
+    ASSERT_TRUE(window.Create(nullptr, u"Fixture"));
+  }
+  void TearDown() override { window.DestroyWindow(); }
+  kit::PaintManager& pm() { return window.GetPaintManager(); }
+  RecordingWindow window;
+};
+
+std::unique_ptr<kit::ListLabelElement> Entry(const char16_t* text, std::uintptr_t tag) {
+  auto e = std::make_unique<kit::ListLabelElement>();
+  e->SetText(text);
+  e->SetAttribute(u"height", u"30");
+  e->SetTag(tag);
+  return e;
+}
+
+TEST_F(Controls, ComboSelectionNotifiesAndReportsTheTag) {
+  auto* combo = pm().Find<kit::Combo>(u"Version");
+  combo->RemoveAll();
+  EXPECT_EQ(combo->GetCurSel(), -1);
+  EXPECT_EQ(combo->GetSelectedTag(), 0u);
+  ASSERT_TRUE(combo->Add(Entry(u"标准版", 11)));
+  ASSERT_TRUE(combo->Add(Entry(u"豪华版", 12)));
+  EXPECT_EQ(combo->GetCount(), 2);
+  EXPECT_EQ(combo->GetItemAt(1)->GetFixedHeight(), 30);
+
+  window.notifications.clear();
+  EXPECT_TRUE(combo->SelectItem(1));
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(combo->GetSelectedTag(), 12u);
+  EXPECT_EQ(combo->GetText(), u"豪华版");
+  ASSERT_EQ(window.notifications.size(), 1u);
+  EXPECT_EQ(window.notifications[0].type, u"itemselect");
+  EXPECT_EQ(window.notifications[0].sender, u"Version");
+  EXPECT_EQ(window.notifications[0].wParam, 1u);
+  EXPECT_EQ(window.notifications[0].lParam, -1);
+
+  // The same entry again, or an index out of range: no notification, nothing changes.
+  EXPECT_TRUE(combo->SelectItem(1));
+  EXPECT_FALSE(combo->SelectItem(2));
+  EXPECT_FALSE(combo->SelectItem(-1));
+  EXPECT_EQ(window.notifications.size(), 1u);
+  EXPECT_EQ(combo->GetCurSel(), 1);
+
+  combo->RemoveAll();
+  EXPECT_EQ(combo->GetCount(), 0);
+  EXPECT_EQ(combo->GetCurSel(), -1);
+}
+
+TEST_F(Controls, ComboDropDownPicksAnEntry) {
+  auto* combo = pm().Find<kit::Combo>(u"Version");
+  combo->Add(Entry(u"second", 2));
+  pm().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
+  window.ShowWindow(true);
+  combo->ShowDropDown();
+  EXPECT_TRUE(combo->IsDroppedDown());
+  combo->SetEnabled(false);
+  EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+TEST_F(Controls, TabSelectionShowsOneItemAndNotifies) {
+  auto* tabs = pm().Find<kit::TabLayout>(u"Pages");
+  window.notifications.clear();
+  EXPECT_TRUE(tabs->SelectItem(0));
+  EXPECT_EQ(tabs->GetCurSel(), 0);
+  EXPECT_TRUE(pm().FindControl(u"FirstTab")->IsVisible());
+  EXPECT_FALSE(pm().FindControl(u"LoadingTab")->IsVisible());
+  ASSERT_EQ(window.notifications.size(), 1u);
+  EXPECT_EQ(window.notifications[0].type, u"tabselect");
+  EXPECT_EQ(window.notifications[0].sender, u"Pages");
+  EXPECT_EQ(window.notifications[0].lParam, 2);
+  EXPECT_FALSE(tabs->SelectItem(3));
+  EXPECT_TRUE(tabs->SelectItem(0));
+  EXPECT_EQ(window.notifications.size(), 1u);
+  // The selected page fills the tab layout.
+  EXPECT_EQ(pm().FindControl(u"FirstTab")->GetPos(), tabs->GetPos());
+}
+
+TEST_F(Controls, ProgressIgnoresValuesOutsideTheRangeOrUnchanged) {
+  auto* bar = pm().Find<kit::Progress>(u"Bar");
+  struct Step {
+    int value;
+    bool accepted;
+    int after;
+  };
+  const Step steps[] = {{0, true, 0}, {0, false, 0}, {100, true, 100}, {101, false, 100},
+                        {-1, false, 100}, {42, true, 42}, {42, false, 42}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(bar->SetValue(s.value), s.accepted) << s.value;
+    EXPECT_EQ(bar->GetValue(), s.after) << s.value;
+  }
+}
+
+TEST_F(Controls, ImageCacheAddsAndRemovesByName) {
+  const std::string png = kittest::PngBytes(8, 8, 0x00000000);  // fully transparent
+  EXPECT_FALSE(pm().AddImageFromBytes(u"PayQrcode.png", "garbage", 0xFFFAFAFA));
+  EXPECT_FALSE(pm().HasImage(u"PayQrcode.png"));
+  ASSERT_TRUE(pm().AddImageFromBytes(u"PayQrcode.png", png, 0xFFFAFAFA));
+  EXPECT_TRUE(pm().HasImage(u"PayQrcode.png"));
+  kit::Control* qr = pm().FindControl(u"QRcode");
+  qr->SetAttribute(u"bkimage", u"PayQrcode.png");
+  EXPECT_EQ(qr->GetBkImage(), u"PayQrcode.png");
+
+  // Transparent pixels take the given background colour.
+  pm().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
+  window.ShowWindow(true);
+  kittest::Pump(20);
+  QImage shot = static_cast<QWidget*>(qr->Widget())->grab().toImage();
+  EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), 0xFFFAFAFAu);
+
+  EXPECT_TRUE(pm().RemoveImage(u"PayQrcode.png"));
+  EXPECT_FALSE(pm().RemoveImage(u"PayQrcode.png"));
+  EXPECT_FALSE(pm().HasImage(u"PayQrcode.png"));
+  // The cache is the window's own: another window does not see it.
+  ASSERT_TRUE(pm().AddImageFromBytes(u"PayQrcode.png", png, 0xFFFAFAFA));
+  RecordingWindow other;
+  ASSERT_TRUE(other.Create(nullptr, u"other"));
+  EXPECT_FALSE(other.GetPaintManager().HasImage(u"PayQrcode.png"));
+  other.DestroyWindow();
+}
+
+TEST_F(Controls, SpinnerAdvancesOnlyOnceStarted) {
+  auto* spinner = pm().Find<kit::LoadingSpinner>(u"Loading");
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_EQ(spinner->GetInterval(), 50);
+  kittest::Pump(120);
+  EXPECT_FALSE(spinner->IsRunning());
+  EXPECT_EQ(spinner->GetFrame(), 0);
+  spinner->Start();
+  EXPECT_TRUE(spinner->IsRunning());
+  EXPECT_TRUE(kittest::PumpUntil([&] { return spinner->GetFrame() >= 2; }));
+}
+
+TEST_F(Controls, CommonAttributesAndState) {
+  kit::Control* title = pm().FindControl(u"uiTitle");
+  title->SetAttribute(u"text", u"新标题");
+  EXPECT_EQ(title->GetText(), u"新标题");
+  title->SetAttribute(u"VISIBLE", u"false");
+  EXPECT_FALSE(title->IsVisible());
+  title->SetAttribute(u"enabled", u"false");
+  EXPECT_FALSE(title->IsEnabled());
+  title->SetAttribute(u"foreimage", u"file='Images/AboutUs.png' source='0,0,10,10'");
+  EXPECT_EQ(title->GetForeImage(), u"file='Images/AboutUs.png' source='0,0,10,10'");
+  title->SetAttribute(u"no-such-attribute", u"1");  // ignored
+  EXPECT_EQ(title->GetTag(), 0u);
+  title->SetTag(~std::uintptr_t{0});
+  EXPECT_EQ(title->GetTag(), ~std::uintptr_t{0});
+
+  // A disabled or hidden button sends no click.
+  auto* close = pm().Find<kit::Button>(u"closebtn");
+  EXPECT_FALSE(close->Activate());
+  close->SetEnabled(true);
+  EXPECT_TRUE(close->Activate());
+  EXPECT_EQ(window.clicks, (std::vector<std::u16string>{u"closebtn"}));
+}
+
+}  // namespace

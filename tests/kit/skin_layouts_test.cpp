@@ -1,0 +1,101 @@
+// The program's real skin: every layout builds with the kit and holds the controls the pages
+// look up by name, in their initial state.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "kit_test_support.h"
+
+namespace {
+
+using kittest::RecordingWindow;
+
+class SkinLayouts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef TARNWICK_SKIN_ZIP
+    std::ifstream in(TARNWICK_SKIN_ZIP, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (bytes.str().empty()) GTEST_SKIP() << "skin archive not built";
+    // A built archive that the kit cannot open is a fault, not a reason to skip.
+    ASSERT_TRUE(kit::Application::Instance()->SetSkinZip(bytes.str()));
+#else
+    GTEST_SKIP() << "built without the skin";
+#endif
+  }
+  void TearDown() override { kittest::UseFixtureSkin(); }
+};
+
+void ExpectControls(kit::PaintManager& pm, kit::Control* root, std::initializer_list<const char16_t*> names) {
+  for (const char16_t* name : names) {
+    std::u16string n(name);
+    EXPECT_NE(pm.FindSubControlByName(root, n), nullptr) << std::string(n.begin(), n.end());
+  }
+}
+
+TEST_F(SkinLayouts, MainWindowHoldsEveryPageControl) {
+  RecordingWindow window(u"ReleaseDlg.xml");
+  ASSERT_TRUE(window.Create(nullptr, u"Downloader"));
+  kit::PaintManager& pm = window.GetPaintManager();
+  ExpectControls(pm, pm.GetRoot(),
+                 {u"uiLogo", u"uiTitle", u"minbtn", u"closebtn", u"MainTablayout", u"ProductTab", u"PayTab",
+                  u"OrderTab", u"Loading", u"Failed", u"kfBtn", u"HeadTablayout", u"Slide", u"Name", u"Version",
+                  u"Tips", u"PluginFlags", u"Plugins", u"PluginDetail", u"Price", u"GiftFlags", u"Gift",
+                  u"ToWxpay", u"ToAlipay", u"ToHistory", u"Help", u"PrevUI", u"PayBanner", u"PaywayIcon",
+                  u"PaywayName", u"QRTablayout", u"WaitIcon", u"WaitText", u"QRcode", u"PayStatus",
+                  u"WaresDetail", u"Promopt", u"DownTablayout", u"WaitList", u"Orders", u"ProductName",
+                  u"ProductDesc", u"DownProgress", u"DownHandle", u"ToDownload", u"ToOpenDir", u"SaveDir",
+                  u"DiskSpace", u"ChoiceDir"});
+  EXPECT_EQ(window.GetWindowRect().Width(), 920);
+  EXPECT_EQ(window.GetWindowRect().Height(), 700);
+  EXPECT_FALSE(pm.FindControl(u"closebtn")->IsEnabled());
+  EXPECT_EQ(pm.Find<kit::TabLayout>(u"MainTablayout")->GetCurSel(), 3);
+  EXPECT_FALSE(pm.FindControl(u"ToHistory")->IsVisible());
+  EXPECT_FALSE(pm.FindControl(u"Tips")->IsVisible());
+  EXPECT_FALSE(pm.FindControl(u"Failed")->IsVisible());
+  EXPECT_EQ(pm.FindControl(u"Failed")->GetText(), u"软件信息提取失败，请重新打开尝试。");
+  EXPECT_NE(pm.Find<kit::LoadingSpinner>(u"Loading"), nullptr);
+  EXPECT_NE(pm.Find<kit::Combo>(u"Version"), nullptr);
+  EXPECT_NE(pm.Find<kit::List>(u"Orders"), nullptr);
+  EXPECT_NE(pm.Find<kit::Edit>(u"SaveDir"), nullptr);
+  EXPECT_EQ(pm.FindControl(u"ToDownload")->GetText(), u"开始下载");
+  window.DestroyWindow();
+}
+
+TEST_F(SkinLayouts, OrderHistoryWindowAndRowTemplates) {
+  RecordingWindow history(u"OrdersDlg.xml");
+  ASSERT_TRUE(history.Create(nullptr, u"create"));
+  kit::PaintManager& pm = history.GetPaintManager();
+  ExpectControls(pm, pm.GetRoot(), {u"uiLogo", u"uiTitle", u"minbtn", u"closebtn", u"Orders"});
+  EXPECT_FALSE(pm.FindControl(u"closebtn")->IsEnabled());
+
+  kit::DialogBuilder builder;
+  std::unique_ptr<kit::Control> order = builder.Create(u"OrderItem.xml", pm);
+  ASSERT_NE(order, nullptr) << builder.LastError();
+  ExpectControls(pm, order.get(), {u"Time", u"Version", u"Price", u"Status", u"Handle"});
+  std::unique_ptr<kit::Control> file = builder.Create(u"FileItem.xml", pm);
+  ASSERT_NE(file, nullptr) << builder.LastError();
+  ExpectControls(pm, file.get(), {u"Filename", u"Desc", u"Info", u"Progress", u"State"});
+  EXPECT_EQ(pm.FindSubControlByName(file.get(), u"State")->GetText(), u"就绪");
+  EXPECT_NE(dynamic_cast<kit::Progress*>(pm.FindSubControlByName(file.get(), u"Progress")), nullptr);
+  auto* orders = pm.Find<kit::List>(u"Orders");
+  ASSERT_TRUE(orders->Add(std::move(order)));
+  EXPECT_EQ(orders->GetCount(), 1);
+  history.DestroyWindow();
+}
+
+TEST_F(SkinLayouts, ServiceMenuItems) {
+  RecordingWindow target(u"ReleaseDlg.xml");
+  ASSERT_TRUE(target.Create(nullptr, u"Downloader"));
+  kit::MenuWnd menu;
+  ASSERT_TRUE(menu.Init(u"Menu.xml", kit::Point{10, 10}, target));
+  kit::PaintManager& pm = menu.GetPaintManager();
+  ExpectControls(pm, pm.GetRoot(), {u"Service", u"Remote", u"Unzip", u"Advice"});
+  EXPECT_EQ(pm.FindControl(u"Unzip")->GetText(), u"压缩软件");
+  menu.DestroyWindow();
+  target.DestroyWindow();
+}
+
+}  // namespace
