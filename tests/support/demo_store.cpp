@@ -194,8 +194,15 @@ void DemoStore::SetFileFault(const std::string& file, const nlohmann::json& faul
 
 void DemoStore::SetEndpointReply(const std::string& endpoint, int httpStatus, const std::string& body,
                                  const nlohmann::json& headers, int times) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(body.size() * 2);
+  for (unsigned char byte : body) {
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 15]);
+  }
   Admin("POST", "/_admin/reply",
-        {{"endpoint", endpoint}, {"status", httpStatus}, {"body", body}, {"headers", headers}, {"times", times}});
+        {{"endpoint", endpoint}, {"status", httpStatus}, {"body_hex", hex}, {"headers", headers}, {"times", times}});
 }
 
 void DemoStore::ClearEndpointReply(const std::string& endpoint) {

@@ -1,9 +1,28 @@
 #include <httplib.h>
 
+#include <stdexcept>
+
 #include "store_service.h"
 
 namespace demostore {
 namespace {
+
+// Binary reply bodies (images) travel hex-encoded inside the JSON of an admin request.
+std::string FromHex(const std::string& hex) {
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    throw std::invalid_argument("body_hex holds a character that is not a hex digit");
+  };
+  if (hex.size() % 2 != 0) throw std::invalid_argument("body_hex has an odd length");
+  std::string bytes(hex.size() / 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+  }
+  return bytes;
+}
+
 
 void SendResult(httplib::Response& res, int status, const nlohmann::json& document) {
   res.status = status;
@@ -40,7 +59,8 @@ void RegisterAdminRoutes(httplib::Server& server, StoreService& service) {
       }
       EndpointReply reply;
       reply.status = body.at("status").get<int>();
-      reply.body = body.value("body", "");
+      reply.body = body.contains("body_hex") ? FromHex(body.at("body_hex").get<std::string>())
+                                             : body.value("body", "");
       reply.remaining = body.value("times", -1);
       const nlohmann::json headers = body.value("headers", nlohmann::json::object());
       for (const auto& [name, value] : headers.items()) {

@@ -1,0 +1,78 @@
+#include "app/startup.h"
+
+#include "app/frame_wnd.h"
+#include "download/save_folder.h"
+#include "exec/task_queue.h"
+#include "identity/identity.h"
+#include "kit/kit.h"
+#include "pages/client_values.h"
+#include "platform/os.h"
+
+namespace app {
+
+StartupSources StartupSources::ForThisMachine() {
+  StartupSources sources;
+  sources.fingerprint = [] { return identity::BuildFingerprint(); };
+  sources.userId = [](std::string_view fingerprint) { return identity::MakeUserId(fingerprint); };
+  sources.modulePath = [] { return platform::ModulePath(); };
+  sources.skinArchive = [] { return kit::Application::LoadEmbeddedSkin(); };
+  return sources;
+}
+
+int RunClient(kit::Application& application, const StartupSources& sources) {
+  pages::ClientValues client;
+  client.fingerprint = sources.fingerprint();
+  if (client.fingerprint.empty()) {
+    kit::MessageBox(nullptr, u"获取用户信息失败，请检查您的系统！", u"错误",
+                    kit::MessageIcon::Question, kit::MessageButtons::Ok);
+    return kExitNoFingerprint;
+  }
+  client.userId = sources.userId(client.fingerprint);
+  if (client.userId.empty()) {
+    kit::MessageBox(nullptr, u"获取用户标识失败，请检查您的系统！", u"错误",
+                    kit::MessageIcon::Question, kit::MessageButtons::Ok);
+    return kExitNoUserId;
+  }
+
+  client.channel = "main";
+  const std::string modulePath = sources.modulePath();
+  if (!modulePath.empty()) {
+    download::SetSaveFolder(platform::RemoveFileSpec(modulePath));
+    const std::string baseName = platform::RemoveExtension(platform::StripPath(modulePath));
+    if (std::optional<std::string> code = identity::ParseChannelCode(baseName)) {
+      client.channel = *code;
+    }
+  }
+  pages::SetClient(std::move(client));
+
+  TaskQueue::Instance();
+
+  int exitCode = kExitOk;
+  const std::string skin = sources.skinArchive();
+  if (!skin.empty()) {
+    // An archive the kit cannot read fails below, when the window's layout cannot be built.
+    application.SetSkinZip(skin);
+    kit::UiDispatcher& dispatcher = kit::UiDispatcher::Instance();
+    dispatcher.Restart();
+    CFrameWnd& frame = CFrameWnd::Instance();
+    dispatcher.TieToModalRun(&frame);
+    if (frame.Create(nullptr, u"Downloader")) {
+      if (sources.onMainWindowCreated) {
+        sources.onMainWindowCreated();
+      }
+      frame.ShowModal();
+    } else {
+      exitCode = kExitLayoutFailed;  // the kit has shown "加载资源文件失败：…"
+    }
+    dispatcher.Shutdown();
+  }
+
+  // The queue's tasks work on the main window: the queue ends first, then the window.
+  TaskQueue::Instance().Stop();
+  if (CFrameWnd::Exists()) {
+    CFrameWnd::Release();
+  }
+  return exitCode;
+}
+
+}  // namespace app

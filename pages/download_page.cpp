@@ -1,0 +1,282 @@
+// The download page: the rows of the order's files, start/pause of all transfers, the reports of
+// the transfers carried onto the rows, the file list of an earlier order, the end of all files,
+// and the ordered teardown of the transfers.
+#include <cstdlib>
+
+#include "download/downloader.h"
+#include "download/progress_text.h"
+#include "download/save_folder.h"
+#include "exec/thread_pool.h"
+#include "kit/kit.h"
+#include "pages/json_read.h"
+#include "pages/main_window_base.h"
+#include "platform/os.h"
+#include "platform/text.h"
+#include "store/classify.h"
+#include "store/endpoints.h"
+#include "store/json_number.h"
+#include "store/user_agent.h"
+
+namespace pages {
+namespace {
+
+constexpr std::uint32_t kProgressPeriodMs = 100;
+
+}  // namespace
+
+std::size_t MainWindowBase::DownloaderCount() const {
+  std::lock_guard lock(downloadersMutex_);
+  return downloaders_.size();
+}
+
+void MainWindowBase::BuildFileList(const nlohmann::json& files) {
+  const std::vector<store::FileEntry> entries = store::ReadFileEntries(files);
+  OnUi([this, &entries] {
+    auto* list = Find<kit::List>(u"Orders");
+    if (list == nullptr) {
+      return;
+    }
+    if (transfersStarted_.load()) {
+      // A second order's list never replaces files that are being written; they are fetched
+      // by the next run of the program, which resumes from what is on disk.
+      return;
+    }
+    // A new list (a second paid order, or the history) replaces the one that was never started.
+    list->RemoveAll();
+    {
+      std::lock_guard lock(downloadersMutex_);
+      downloaders_.clear();
+    }
+    fileFinished_.clear();
+    finished_.Reset();
+    anyFailed_ = false;
+
+    for (const store::FileEntry& entry : entries) {
+      kit::DialogBuilder builder;
+      std::unique_ptr<kit::Control> row = builder.Create(u"FileItem.xml", GetPaintManager());
+      if (row == nullptr) {
+        continue;
+      }
+      kit::PaintManager& paint = GetPaintManager();
+      if (auto* name = paint.FindSubControlByName(row.get(), u"Filename")) {
+        name->SetText(platform::FromUtf8(entry.file));
+      }
+      if (auto* desc = paint.FindSubControlByName(row.get(), u"Desc")) {
+        desc->SetText(platform::FromUtf8(entry.name));
+      }
+      if (auto* state = paint.FindSubControlByName(row.get(), u"State")) {
+        state->SetText(u"就绪");
+      }
+      if (auto* bar = dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row.get(), u"Progress"))) {
+        bar->SetValue(0);
+      }
+      // The URL passes through the locale's code set as the file name does, so both name the
+      // same characters.
+      auto downloader = std::make_unique<CDownloader>(
+          platform::AnsiToUtf8(platform::Utf8ToAnsi(entry.url)), platform::Utf8ToAnsi(entry.file),
+          entry.index, this);
+      downloader->SetCaFile(requestFrame_.caFile);
+      downloader->SetReportBox([](std::u16string text, std::u16string caption) {
+        kit::MessageBox(nullptr, text, caption, kit::MessageIcon::None, kit::MessageButtons::Ok);
+      });
+      {
+        std::lock_guard lock(downloadersMutex_);
+        downloaders_[entry.index] = std::move(downloader);
+      }
+      fileFinished_[entry.index] = std::make_unique<std::atomic<bool>>(false);
+      row->SetTag(static_cast<std::uintptr_t>(entry.index));
+      list->Add(std::move(row));
+      finished_.AddFiles(1);
+    }
+  });
+}
+
+void MainWindowBase::FetchFileList() {
+  OnUi([this] {
+    SelectTab(u"DownTablayout", 0);
+    if (auto* wait = Find<kit::LoadingSpinner>(u"WaitList")) wait->Start();
+  });
+  const store::Reply reply = store::FetchOrderStatus(requestFrame_, state_.OrderSn());
+  if (!store::IsUsableReply(reply.status, reply.body)) {
+    Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
+  } else {
+    nlohmann::json document = nlohmann::json::parse(reply.body, nullptr, false);
+    if (document.is_discarded()) {
+      return;  // the waiting page stays
+    }
+    const nlohmann::json* code = NumberMember(document, "code");
+    const nlohmann::json* data = Member(document, "data");
+    const nlohmann::json* status = data != nullptr ? NumberMember(*data, "status") : nullptr;
+    const bool accepted = code != nullptr && store::NumberEquals(*code, 200) && data->is_object() &&
+                          status != nullptr && store::NumberEquals(*status, store::kStatusPaid);
+    if (accepted) {
+      if (const nlohmann::json* files = Member(*data, "files"); files != nullptr && files->is_array()) {
+        BuildFileList(*files);
+      }
+      OnUi([this] { SelectTab(u"DownTablayout", 1); });
+      return;
+    }
+    Box(platform::FromUtf8(reply.body), u"看看", kit::MessageIcon::None);
+    Box(u"订单信息错误，请重新启动程序或者联系客服解决。", u"发生未知错误", kit::MessageIcon::Error);
+  }
+  state_.pollingSuspended = 1;
+  OnUi([this] { SelectTab(u"MainTablayout", 0); });
+}
+
+void MainWindowBase::StartAllDownloads() {
+  transfersStarted_ = true;
+  if (!progressTimerStarted_) {
+    progressTimerStarted_ = SetTimer(kProgressTimer, kProgressPeriodMs);
+  }
+  std::vector<CDownloader*> all;
+  {
+    std::lock_guard lock(downloadersMutex_);
+    for (auto& [index, downloader] : downloaders_) all.push_back(downloader.get());
+  }
+  for (CDownloader* downloader : all) {
+    try {
+      // The future is dropped: each transfer reports through the callback.
+      ThreadPool::Instance().Commit([downloader] { downloader->StartOrResume(); });
+    } catch (const std::runtime_error&) {
+      return;  // the pool is being torn down: the window is closing
+    }
+  }
+}
+
+void MainWindowBase::OnDownloadClicked() {
+  if (choiceDir_ != nullptr) {
+    choiceDir_->SetEnabled(false);  // for good: the folder cannot change under running transfers
+  }
+  auto* button = Find<kit::Control>(u"ToDownload");
+  if (button == nullptr) {
+    return;
+  }
+  button->SetEnabled(false);
+  if (button->GetTag() == 0) {
+    button->SetTag(1);
+    button->SetText(u"暂停下载");
+    StartAllDownloads();
+  } else {
+    button->SetTag(0);
+    button->SetText(u"开始下载");
+    std::lock_guard lock(downloadersMutex_);
+    for (auto& [index, downloader] : downloaders_) {
+      if (downloader->IsRunning()) downloader->Pause();
+    }
+  }
+  button->SetEnabled(true);
+}
+
+void MainWindowBase::OnOpenDirClicked() {
+  std::string folder = download::SaveFolder();
+  if (folder.empty()) folder = ".";
+  kit::OpenWithShell(platform::ToWide(folder, platform::CodePage::Ansi));
+}
+
+void MainWindowBase::OnHeaderLine(int, std::string) {}
+
+void MainWindowBase::OnProgress(int index, double announced, double received,
+                                std::u16string remainingText, double speed) {
+  TransferEvent event;
+  event.index = index;
+  event.announced = announced;
+  event.received = received;
+  event.speed = speed;
+  event.remaining = std::move(remainingText);
+  relay_.PushProgress(std::move(event));  // drained by the progress timer
+}
+
+void MainWindowBase::OnStateChanged(int index, int code) {
+  bool finishedLast = false;
+  if (download::IsFinishingState(code)) {
+    auto it = fileFinished_.find(index);
+    if (it != fileFinished_.end() && !it->second->exchange(true)) {
+      if (code == CDownloader::StateFailed) anyFailed_ = true;
+      finishedLast = finished_.FinishOne();
+    }
+  }
+  if (relay_.PushState(index, code)) {
+    kit::UiDispatcher::Instance().Post([this] { DrainTransferReports(); });
+  }
+  if (finishedLast && state_.closing.load() == 0) {
+    RunAllFinishedSequence();
+  }
+}
+
+void MainWindowBase::RunAllFinishedSequence() {
+  OnUi([this] {
+    DrainTransferReports();
+    if (auto* button = Find<kit::Control>(u"ToDownload")) button->SetVisible(false);
+  });
+  if (anyFailed_.load()) {
+    // Not every file arrived: say so instead of congratulating; the next run resumes them.
+    Box(u"部分文件下载失败，请重新打开程序继续下载。", u"发生错误", kit::MessageIcon::Error);
+    return;
+  }
+  if (Box(u"所有文件已全部下载完成，请按教程安装使用！", u"恭喜您!", kit::MessageIcon::None) ==
+          kit::MessageResult::No ||
+      state_.closing.load() != 0) {
+    return;  // the window went away while the box was due
+  }
+  const std::string programFolder = platform::RemoveFileSpec(platform::ModulePath());
+  kit::OpenWithShell(platform::ToWide(programFolder.empty() ? "." : programFolder,
+                                      platform::CodePage::Ansi));
+  exitProcess_(0);
+}
+
+kit::Control* MainWindowBase::RowOf(std::int32_t index) {
+  auto* list = Find<kit::List>(u"Orders");
+  if (list == nullptr) return nullptr;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    kit::Control* row = list->GetItemAt(i);
+    if (row != nullptr && row->GetTag() == static_cast<std::uintptr_t>(index)) return row;
+  }
+  return nullptr;
+}
+
+void MainWindowBase::DrainTransferReports() {
+  for (const TransferEvent& event : relay_.Drain()) {
+    ApplyTransferEvent(event);
+  }
+}
+
+void MainWindowBase::ApplyTransferEvent(const TransferEvent& event) {
+  kit::Control* row = RowOf(event.index);
+  if (row == nullptr) return;
+  kit::PaintManager& paint = GetPaintManager();
+  auto* bar = dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row, u"Progress"));
+  if (event.kind == TransferEvent::Kind::Progress) {
+    if (bar != nullptr) bar->SetValue(download::ProgressPercent(event.announced, event.received));
+    if (auto* info = paint.FindSubControlByName(row, u"Info")) {
+      info->SetText(download::ProgressInfoText(event.speed, event.remaining));
+    }
+    return;
+  }
+  if (event.code == CDownloader::StateDone && bar != nullptr) bar->SetValue(100);
+  if (auto* state = paint.FindSubControlByName(row, u"State"); state != nullptr && state->GetTag() == 0) {
+    if (download::IsFinishingState(event.code)) state->SetTag(1);  // final: never changed again
+    state->SetText(download::StateText(event.code));
+  }
+}
+
+void MainWindowBase::TearDownTransfers() {
+  if (progressTimerStarted_) {
+    KillTimer(kProgressTimer);
+    progressTimerStarted_ = false;
+  }
+  {
+    std::lock_guard lock(downloadersMutex_);
+    for (auto& [index, downloader] : downloaders_) {
+      // A running transfer reports 500 and nothing after it; one still queued never starts.
+      downloader->Stop();
+    }
+  }
+  // Every committed task returns before the pool is gone; only then may the objects go.
+  if (ThreadPool::Exists()) {
+    ThreadPool::Release();
+  }
+  std::lock_guard lock(downloadersMutex_);
+  downloaders_.clear();
+}
+
+}  // namespace pages

@@ -1,0 +1,116 @@
+#include "pages/main_window_base.h"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <utility>
+
+#include "exec/thread_pool.h"
+#include "pages/client_values.h"
+#include "store/settings.h"
+#include "store/user_agent.h"
+
+namespace pages {
+namespace {
+
+std::int64_t SteadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+MainWindowBase::MainWindowBase()
+    : exitProcess_([](int code) { std::exit(code); }), monotonicNow_(&SteadyNowNs) {
+  // The pool's first Instance() starts its 16 workers before any download can be started.
+  ThreadPool::Instance();
+  const std::string& fingerprint = Client().fingerprint;
+  fingerprintChecksum_ = static_cast<std::uint32_t>(
+      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(fingerprint.data()),
+            static_cast<uInt>(fingerprint.size())));
+  const store::StoreSettings settings = store::LoadStoreSettings();
+  requestFrame_.baseUrl = settings.baseUrl;
+  requestFrame_.caFile = settings.caFile;
+  requestFrame_.userAgent = store::UserAgentForRequests(store::BuildUserAgent());
+  requestFrame_.channel = Client().channel;
+}
+
+MainWindowBase::~MainWindowBase() {
+  // The derived window runs the ordered teardown; this only makes sure no thread outlives us.
+  StopWorkerThreads();
+  TearDownTransfers();
+}
+
+void MainWindowBase::StartWorkerThreads() {
+  pollingThread_ = std::thread([this] { PollPaymentStatus(); });
+  productThread_ = std::thread([this] { FetchProduct(); });
+}
+
+void MainWindowBase::StopWorkerThreads() {
+  state_.pollingSuspended = 1;
+  state_.closing = 1;
+  // A request in flight is cancelled instead of being waited for: nothing is done with a reply
+  // once closing is set, and an unreachable store would otherwise hold the join for minutes.
+  cancel_.Cancel();
+  {
+    std::lock_guard lock(pauseMutex_);
+  }
+  pauseWake_.notify_all();
+  if (pollingThread_.joinable()) {
+    pollingThread_.join();
+  }
+  if (productThread_.joinable()) {
+    productThread_.join();
+  }
+}
+
+void MainWindowBase::OnFinalMessage() {
+  closeBtn_ = minBtn_ = titleLabel_ = slide_ = priceLabel_ = nullptr;
+  saveDir_ = diskSpace_ = choiceDir_ = nullptr;
+}
+
+bool MainWindowBase::PollPause() {
+  std::unique_lock lock(pauseMutex_);
+  pauseWake_.wait_for(lock, pollInterval_, [this] { return state_.closing.load() != 0; });
+  return state_.closing.load() == 0;
+}
+
+void MainWindowBase::OnLoadingTimer() {
+  const std::int64_t elapsedSeconds = (MonotonicNow() - openedAt_) / 1000000000;
+  if (elapsedSeconds <= 60) {
+    return;
+  }
+  KillTimer(kLoadingTimer);
+  loadingTimerStarted_ = false;
+  if (auto* failed = Find<kit::Control>(u"Failed")) {
+    failed->SetVisible(true);
+  }
+  if (closeBtn_ != nullptr) {
+    closeBtn_->SetEnabled(true);
+  }
+}
+
+bool MainWindowBase::OnUi(std::function<void()> change) {
+  return kit::UiDispatcher::Instance().Invoke(std::move(change));
+}
+
+kit::MessageResult MainWindowBase::Box(std::u16string_view text, std::u16string_view caption,
+                                       kit::MessageIcon icon, kit::MessageButtons buttons) {
+  return kit::MessageBox(this, text, caption, icon, buttons);
+}
+
+void MainWindowBase::SelectTab(std::u16string_view tabLayout, int index) {
+  if (auto* tab = Find<kit::TabLayout>(tabLayout)) {
+    tab->SelectItem(index);
+  }
+}
+
+void MainWindowBase::SetControlText(std::u16string_view name, std::u16string text) {
+  if (auto* control = Find<kit::Control>(name)) {
+    control->SetText(std::move(text));
+  }
+}
+
+}  // namespace pages

@@ -1,0 +1,178 @@
+// The payment page: the order-details line, order creation with the QR code and the amount,
+// the failure reports, and the way back to the product page. Everything except the back button
+// runs on the task-queue worker; each control change is carried out on the UI thread and the
+// worker waits for it, so the user sees the steps in this order.
+#include <cstdio>
+
+#include "exec/task_queue.h"
+#include "kit/kit.h"
+#include "pages/client_values.h"
+#include "pages/json_read.h"
+#include "pages/main_window_base.h"
+#include "pages/text_format.h"
+#include "platform/text.h"
+#include "store/classify.h"
+#include "store/endpoints.h"
+
+namespace pages {
+namespace {
+
+constexpr char16_t kDetailsHead[] = u"<f 11><c #07070d>订单详情：</c><c #ff0000>";
+constexpr char16_t kDetailsTail[] = u"</c></f>";
+
+struct PaymentWay {
+  const char* payby;
+  const char16_t* name;
+  const char16_t* icon;
+};
+
+PaymentWay WayOf(int payway) {
+  if (payway == 1) {
+    return {"wxpay", u"微信支付", u"Images/wxpay.png"};
+  }
+  return {"alipay", u"支付宝支付", u"Images/alipay.png"};
+}
+
+}  // namespace
+
+std::u16string OrderDetailsLine(std::u16string_view itemText) {
+  return std::u16string(kDetailsHead) + std::u16string(itemText) + kDetailsTail;
+}
+
+void MainWindowBase::BuildOrderDetails() {
+  const auto document = state_.Product();
+  const nlohmann::json* data = ProductData(*document);
+  std::u16string item;
+  // A title that is not a text leaves the details line without a product name rather than
+  // abandoning the payment.
+  if (const std::string* title = data != nullptr ? StringMember(*data, "title") : nullptr) {
+    item = platform::FromUtf8(*title);
+  }
+  if (state_.pluginid.load() > 0) {
+    item += u"和修改器";
+  }
+  if (const std::string* gift = data != nullptr ? StringMember(*data, "gift") : nullptr) {
+    item += platform::FromUtf8(*gift);
+  }
+  state_.SetOrderDetails(OrderDetailsLine(item));
+}
+
+void MainWindowBase::ShowPayPage(int payway) {
+  const PaymentWay way = WayOf(payway);
+  OnUi([this] {
+    if (closeBtn_ != nullptr) closeBtn_->SetEnabled(false);
+    SelectTab(u"QRTablayout", 0);
+    // From here the poller asks for the current order number, which may still be an earlier
+    // order's until the new one has been created.
+    state_.pollingSuspended = 0;
+    SelectTab(u"MainTablayout", 1);
+    if (auto* wait = Find<kit::LoadingSpinner>(u"WaitIcon")) wait->Start();
+  });
+  state_.SetPayby(way.payby);
+
+  const auto document = state_.Product();
+  const nlohmann::json* data = ProductData(*document);
+  std::optional<std::u16string> help;
+  if (const std::string* text = data != nullptr ? StringMember(*data, "help") : nullptr) {
+    help = platform::FromUtf8(*text);
+  }
+  const std::u16string details = state_.OrderDetails();
+  OnUi([this, way, help, details] {
+    SetControlText(u"PaywayName", way.name);
+    if (auto* icon = Find<kit::Control>(u"PaywayIcon")) icon->SetBkImage(way.icon);
+    SetControlText(u"PayStatus", u"获取支付二维码中");
+    SetControlText(u"WaresDetail", details);
+    if (help) SetControlText(u"Promopt", *help);
+  });
+
+  std::string qrImage;
+  const bool created = CreateOrder(qrImage);
+  bool shown = false;
+  if (created) {
+    shown = ShowQrImage(qrImage);
+    if (!shown) {
+      ReportConnectionFailure();
+    }
+  }
+  OnUi([this, ok = created && shown] {
+    if (ok) {
+      SelectTab(u"QRTablayout", 1);
+    } else {
+      SetControlText(u"PayStatus", u"获取二维码失败");
+    }
+    if (closeBtn_ != nullptr) closeBtn_->SetEnabled(true);
+  });
+}
+
+bool MainWindowBase::CreateOrder(std::string& qrImage) {
+  const store::Reply reply =
+      store::CreateOrderReply(requestFrame_, Client().userId, state_.productid.load(),
+                              state_.pluginid.load(), state_.Payby());
+  const store::CreateResult result = store::ClassifyCreateReply(reply);
+
+  auto refuse = [this](const std::string& message, std::u16string caption) {
+    Box(platform::FromUtf8(message), caption, kit::MessageIcon::Error);
+    state_.pollingSuspended = 1;
+    OnUi([this] { SelectTab(u"MainTablayout", 0); });
+  };
+
+  switch (result.outcome) {
+    case store::CreateOutcome::Created: {
+      std::optional<std::string> image = store::FetchQrImage(requestFrame_, result.qrUrl);
+      if (!image) {
+        ReportConnectionFailure();
+        return false;
+      }
+      state_.SetOrderSn(result.orderSn);
+      qrImage = std::move(*image);
+      return true;
+    }
+    case store::CreateOutcome::Duplicate:
+      refuse(result.message, u"重复订单");
+      return false;
+    case store::CreateOutcome::Refused: {
+      char caption[64];
+      std::snprintf(caption, sizeof caption, "错误代码：%d", result.code);
+      refuse(result.message, platform::FromUtf8(caption));
+      return false;
+    }
+    case store::CreateOutcome::ConnectionFailure:
+      break;
+  }
+  ReportConnectionFailure();
+  return false;
+}
+
+bool MainWindowBase::ShowQrImage(const std::string& bytes) {
+  bool shown = false;
+  const float price = state_.price.load();
+  OnUi([this, &bytes, &shown, price] {
+    kit::PaintManager& paint = GetPaintManager();
+    paint.RemoveImage(u"PayQrcode.png");
+    if (!paint.AddImageFromBytes(u"PayQrcode.png", bytes, 0xFFFAFAFA)) {
+      return;
+    }
+    SetControlText(u"PayStatus", u"应付：" + TwoDecimals(static_cast<double>(price)) + u"元");
+    auto* qrcode = Find<kit::Control>(u"QRcode");
+    if (qrcode == nullptr) {
+      return;
+    }
+    qrcode->SetBkImage(u"PayQrcode.png");
+    shown = true;
+  });
+  return shown;
+}
+
+void MainWindowBase::ReportConnectionFailure() {
+  Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
+  state_.pollingSuspended = 1;
+  OnUi([this] { SelectTab(u"MainTablayout", 0); });
+}
+
+void MainWindowBase::OnPrevUI() {
+  ReadSelection();
+  state_.pollingSuspended = 1;
+  SelectTab(u"MainTablayout", 0);
+}
+
+}  // namespace pages
