@@ -23,7 +23,7 @@ std::int64_t SteadyNowNs() {
 }  // namespace
 
 MainWindowBase::MainWindowBase()
-    : exitProcess_([](int code) { std::exit(code); }), monotonicNow_(&SteadyNowNs) {
+    : exitProcess_([](int code) { std::_Exit(code); }), monotonicNow_(&SteadyNowNs) {
   // The pool's first Instance() starts its 16 workers before any download can be started.
   ThreadPool::Instance();
   const std::string& fingerprint = Client().fingerprint;

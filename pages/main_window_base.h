@@ -109,7 +109,8 @@ class MainWindowBase : public kit::WindowImplBase, public CDownloaderCallback {
   // ---- seams for tests and the demo ----
   // The pause between two status requests (1500 ms in the program).
   void SetPollInterval(std::chrono::milliseconds interval) { pollInterval_ = interval; }
-  // Ends the process after the all-files-downloaded box; the program's is std::exit.
+  // Ends the process after the all-files-downloaded box, at once and without further teardown
+  // (std::_Exit in the program: the transfers have closed their files by then).
   void SetProcessExit(std::function<void(int)> exitProcess) { exitProcess_ = std::move(exitProcess); }
   // Monotonic clock in nanoseconds for the loading time-out.
   void SetMonotonicClock(std::function<std::int64_t()> clock) { monotonicNow_ = std::move(clock); }

@@ -87,6 +87,9 @@ void Application::FatalExit(int code) {
     impl_->fatalExit(code);
     return;
   }
+  // The process ends without unwinding to the Application's owner: release what the kit holds
+  // on the UI thread first, so that nothing is left behind half-owned.
+  UiDispatcher::Instance().Shutdown();
   std::exit(code);
 }
 

@@ -1,0 +1,155 @@
+#include "tools/walkthrough/driver.h"
+
+#include <iostream>
+#include <thread>
+
+#include "platform/text.h"
+#include "store/request.h"
+
+namespace walkthrough {
+
+Driver::Driver(CFrameWnd& frame, DriverOptions options)
+    : frame_(frame), options_(std::move(options)), log_(options_.outDir + "/walkthrough.log") {}
+
+void Driver::Log(const std::string& line) {
+  std::lock_guard lock(logMutex_);
+  log_ << line << std::endl;
+  std::cout << "walkthrough: " << line << std::endl;
+}
+
+bool Driver::OnUi(const std::function<void()>& fn) {
+  return kit::UiDispatcher::Instance().Invoke(fn);
+}
+
+int Driver::TabOf(std::u16string_view name) {
+  int index = -2;
+  OnUi([&] {
+    if (auto* tab = frame_.GetPaintManager().Find<kit::TabLayout>(name)) index = tab->GetCurSel();
+  });
+  return index;
+}
+
+std::u16string Driver::TextOf(std::u16string_view name) {
+  std::u16string text;
+  OnUi([&] {
+    if (auto* control = frame_.GetPaintManager().FindControl(name)) text = control->GetText();
+  });
+  return text;
+}
+
+void Driver::Click(std::u16string_view name) {
+  Log("click " + platform::ToUtf8(name));
+  OnUi([&] {
+    kit::PaintManager& paint = frame_.GetPaintManager();
+    if (kit::Control* control = paint.FindControl(name)) paint.SendNotify(control, kit::kNotifyClick);
+  });
+}
+
+void Driver::Capture(const std::string& name) {
+  const std::string path = options_.outDir + "/" + name + ".png";
+  bool saved = false;
+  OnUi([&] { saved = frame_.RenderToPng(path); });
+  Log((saved ? "captured " : "could not capture ") + path);
+}
+
+bool Driver::Step(const std::string& what, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + options_.timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline || kit::UiDispatcher::Instance().IsShutDown()) {
+      Log("FAILED waiting for: " + what);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Log("ok: " + what);
+  return true;
+}
+
+bool Driver::Pay() {
+  const std::string orderSn = frame_.State().OrderSn();
+  const store::RequestFrame& frame = frame_.RequestFrame();
+  const std::string payUrl = frame.baseUrl + "/pay/" + orderSn;
+  Log("scanning " + payUrl);
+  if (store::FetchAbsoluteUrl(frame, payUrl).status != 200) return false;
+  if (!Step("the scan is shown", [&] { return TextOf(u"PayStatus") == u"扫码成功，请支付！"; })) return false;
+  Capture("4-payment-scanned");
+  store::StoreRequest pay;
+  pay.method = store::Method::Post;
+  pay.path = "/pay/" + orderSn;
+  return store::SendStoreRequest(frame, pay).status == 200;
+}
+
+bool Driver::BuyNewOrder() {
+  Click(u"ToAlipay");
+  if (!Step("the QR code is shown", [&] { return TabOf(u"QRTablayout") == 1 && TabOf(u"MainTablayout") == 1; }))
+    return false;
+  Capture("3-payment-qrcode");
+  if (options_.payThroughQrUrl && !Pay()) {
+    Log("FAILED paying through the QR's URL");
+    return false;
+  }
+  return Step("the download page after payment", [&] { return TabOf(u"MainTablayout") == 2 && TabOf(u"DownTablayout") == 1; });
+}
+
+bool Driver::PickPaidOrderFromHistory() {
+  if (!Step("the order history window", [&] { return frame_.HistoryWindow() != nullptr; })) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  bool clicked = false;
+  OnUi([&] {
+    kit::WindowImplBase* history = frame_.HistoryWindow();
+    if (history == nullptr) return;
+    history->RenderToPng(options_.outDir + "/3-history.png");
+    kit::PaintManager& paint = history->GetPaintManager();
+    for (int i = 0; i < 100 && !clicked; ++i) {
+      kit::Control* handle = paint.FindControl(u"item_" + platform::FromUtf8(std::to_string(i)));
+      if (handle == nullptr) break;
+      if (handle->GetText() == u"去下载") {
+        paint.SendNotify(handle, kit::kNotifyClick);
+        clicked = true;
+      }
+    }
+  });
+  Log(clicked ? "picked the paid order in the history" : "FAILED: no paid order in the history");
+  if (!clicked) return false;
+  return Step("the download page of the earlier order", [&] { return TabOf(u"MainTablayout") == 2 && TabOf(u"DownTablayout") == 1; });
+}
+
+bool Driver::Download() {
+  Capture("5-download-list");
+  Click(u"ToDownload");
+  if (options_.pauseAndContinue) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Capture("6-download-progress");
+    Click(u"ToDownload");
+    if (!Step("the pause", [&] { return TextOf(u"ToDownload") == u"开始下载"; })) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Capture("7-download-paused");
+    Click(u"ToDownload");
+  }
+  // The end of all files ends the process from the transfer thread (see main.cpp); waiting
+  // here past the time-out means some file did not arrive.
+  Step("the end of all files", [] { return false; });
+  return false;
+}
+
+bool Driver::Run() {
+  Log("started");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Capture("1-loading");
+  if (!options_.fromHistory) {
+    if (!Step("the product page", [&] { return TabOf(u"MainTablayout") == 0; })) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Capture("2-product");
+    // A returning user sees the history window first; this walk buys anew.
+    OnUi([&] {
+      if (kit::WindowImplBase* history = frame_.HistoryWindow()) history->Close();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!BuyNewOrder()) return false;
+  } else if (!PickPaidOrderFromHistory()) {
+    return false;
+  }
+  return Download();
+}
+
+}  // namespace walkthrough

@@ -1,0 +1,49 @@
+#pragma once
+// Walks a purchase through the running client the way a person would — click, wait for the
+// page, look — and captures every page as a PNG. Runs on its own thread; every look at or click
+// on a control is carried out on the UI thread through the kit's dispatcher.
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "app/frame_wnd.h"
+
+namespace walkthrough {
+
+struct DriverOptions {
+  std::string outDir;          // screenshots and walkthrough.log
+  bool fromHistory = false;    // download the first paid order of the history window again
+  bool payThroughQrUrl = true; // open the QR's pay URL (scan, then pay) instead of waiting
+  bool pauseAndContinue = true;
+  std::chrono::seconds timeout{180};
+};
+
+class Driver {
+ public:
+  Driver(CFrameWnd& frame, DriverOptions options);
+
+  // The whole walk; false (with the reason in the log) when a step did not happen in time.
+  bool Run();
+  void Log(const std::string& line);
+
+ private:
+  bool Step(const std::string& what, const std::function<bool()>& done);
+  bool OnUi(const std::function<void()>& fn);
+  int TabOf(std::u16string_view name);
+  std::u16string TextOf(std::u16string_view name);
+  void Click(std::u16string_view name);
+  void Capture(const std::string& name);
+  bool Pay();
+  bool BuyNewOrder();
+  bool PickPaidOrderFromHistory();
+  bool Download();
+
+  CFrameWnd& frame_;
+  DriverOptions options_;
+  std::mutex logMutex_;
+  std::ofstream log_;
+};
+
+}  // namespace walkthrough

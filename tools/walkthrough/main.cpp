@@ -1,0 +1,131 @@
+// tarnwick-walkthrough: runs the client with the same start-up as `tarnwick` and walks a
+// purchase (or the download of an earlier order) through it automatically, capturing each page.
+// The demo uses it on machines without a person in front of them, the end-to-end test to check
+// the whole program.
+//
+//   tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause] [--timeout SECONDS]
+//                        [--empty-fingerprint] [--empty-user-id] [--skin FILE]
+//
+// Exit code: the client's own (0, 1, 2, 3), or 4 when a step of the walk did not happen.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/frame_wnd.h"
+#include "app/startup.h"
+#include "download/save_folder.h"
+#include "kit/kit.h"
+#include "platform/text.h"
+#include "tools/walkthrough/driver.h"
+
+namespace {
+
+// Answers every box as a person reading it would (OK, and Yes to a question), writing it down.
+class LoggingPresenter : public kit::MessageBoxPresenter {
+ public:
+  explicit LoggingPresenter(const std::string& path) : out_(path) {}
+  kit::MessageResult Present(const kit::MessageBoxRequest& request) override {
+    std::lock_guard lock(mutex_);
+    out_ << platform::ToUtf8(request.caption) << " | " << platform::ToUtf8(request.text) << std::endl;
+    std::cout << "box: " << platform::ToUtf8(request.caption) << " | "
+              << platform::ToUtf8(request.text) << std::endl;
+    return request.buttons == kit::MessageButtons::YesNo ? kit::MessageResult::Yes
+                                                         : kit::MessageResult::Ok;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ofstream out_;
+};
+
+// Writes down what the client hands to the desktop instead of opening it.
+class LoggingOpener : public kit::ShellOpener {
+ public:
+  explicit LoggingOpener(const std::string& path) : path_(path) {}
+  bool Open(const std::u16string& target) override {
+    std::ofstream(path_, std::ios::app) << platform::ToUtf8(target) << std::endl;
+    return true;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  walkthrough::DriverOptions options;
+  std::string saveDir;
+  std::string skinFile;
+  bool emptyFingerprint = false;
+  bool emptyUserId = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (arg == "--out") options.outDir = next();
+    else if (arg == "--save") saveDir = next();
+    else if (arg == "--history") options.fromHistory = true;
+    else if (arg == "--no-pause") options.pauseAndContinue = false;
+    else if (arg == "--timeout") options.timeout = std::chrono::seconds(std::atoi(next().c_str()));
+    else if (arg == "--empty-fingerprint") emptyFingerprint = true;
+    else if (arg == "--empty-user-id") emptyUserId = true;
+    else if (arg == "--skin") skinFile = next();
+  }
+  if (options.outDir.empty()) {
+    std::cerr << "usage: tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause]\n";
+    return 64;
+  }
+  std::filesystem::create_directories(options.outDir);
+  if (saveDir.empty()) saveDir = options.outDir + "/downloads";
+  std::filesystem::create_directories(saveDir);
+
+  kit::Application application(argc, argv);
+  kit::SetMessageBoxPresenter(std::make_shared<LoggingPresenter>(options.outDir + "/boxes.txt"));
+  kit::SetShellOpener(std::make_shared<LoggingOpener>(options.outDir + "/opened.txt"));
+
+  app::StartupSources sources = app::StartupSources::ForThisMachine();
+  if (emptyFingerprint) sources.fingerprint = [] { return std::string(); };
+  if (emptyUserId) sources.userId = [](std::string_view) { return std::string(); };
+  if (!skinFile.empty()) sources.skinArchive = [skinFile] { return ReadFile(skinFile); };
+
+  std::unique_ptr<walkthrough::Driver> driver;
+  std::thread driverThread;
+  bool walked = false;
+  sources.onMainWindowCreated = [&] {
+    CFrameWnd& frame = CFrameWnd::Instance();
+    download::SetSaveFolder(std::filesystem::absolute(saveDir).string());
+    frame.UpdateFreeSpace();
+    driver = std::make_unique<walkthrough::Driver>(frame, options);
+    walkthrough::Driver* walker = driver.get();
+    const std::string outDir = options.outDir;
+    frame.SetProcessExit([walker, &frame, outDir](int code) {
+      // The program ends here at once; the last page is captured first.
+      kit::UiDispatcher::Instance().Invoke([&] { frame.RenderToPng(outDir + "/8-finished.png"); });
+      walker->Log("the client ended itself with exit code " + std::to_string(code));
+      std::cout.flush();
+      std::_Exit(code);
+    });
+    driverThread = std::thread([walker, &frame, &walked] {
+      walked = walker->Run();
+      if (!walked) frame.PostMessage(kit::kWmClose);
+    });
+  };
+
+  const int exitCode = app::RunClient(application, sources);
+  if (driverThread.joinable()) driverThread.join();
+  if (exitCode != app::kExitOk) return exitCode;
+  return driver && !walked ? 4 : exitCode;
+}
