@@ -117,6 +117,8 @@ class Control {
  protected:
   // Draws the text of the control with its font, colour, alignment and padding.
   void PaintText(detail::Painter& painter, std::uint32_t color, bool html);
+  // Drawn between the background and the fore picture; buttons draw their state picture here.
+  virtual void PaintStatusImage(detail::Painter& painter) {}
   void SetHot(bool hot);
   void SetPushed(bool pushed);
   virtual void OnAttached() {}

@@ -35,6 +35,9 @@ class Button : public Label {
   void Paint(detail::Painter& painter) override;
   void OnMouse(const detail::MouseInput& input) override;
 
+ protected:
+  void PaintStatusImage(detail::Painter& painter) override;
+
  private:
   std::u16string normalImage_, hotImage_, pushedImage_, disabledImage_, stateImage_;
   int stateCount_ = 0;

@@ -249,6 +249,9 @@ void Control::Paint(detail::Painter& painter) {
   }
   painter.Fill(bkColor_, bkColor2_);
   painter.DrawImage(bkImage_);
+  // State pictures (buttons) lie between the background and the fore picture, so an icon set
+  // as foreimage stays visible over every state.
+  PaintStatusImage(painter);
   painter.DrawImage(foreImage_);
   painter.Border(borderColor_, borderSize_);
 }

@@ -74,8 +74,7 @@ void Button::SetAttribute(std::u16string_view name, std::u16string_view value) {
   Invalidate();
 }
 
-void Button::Paint(detail::Painter& painter) {
-  Control::Paint(painter);
+void Button::PaintStatusImage(detail::Painter& painter) {
   if (IsHot() && IsEnabled() && hotBkColor_) painter.Fill(hotBkColor_);
   // The state picture: a strip of states, or one picture per state falling back to normal.
   const int state = !IsEnabled() ? 3 : IsPushed() ? 2 : IsHot() ? 1 : 0;
@@ -92,6 +91,11 @@ void Button::Paint(detail::Painter& painter) {
     else if (state == 1 && !hotImage_.empty()) pick = &hotImage_;
     if (!painter.DrawImage(*pick) && pick != &normalImage_) painter.DrawImage(normalImage_);
   }
+}
+
+void Button::Paint(detail::Painter& painter) {
+  Control::Paint(painter);
+  const int state = !IsEnabled() ? 3 : IsPushed() ? 2 : IsHot() ? 1 : 0;
   std::uint32_t color = GetTextColor();
   if (state == 2 && pushedTextColor_) color = pushedTextColor_;
   else if ((state == 1 || state == 2) && hotTextColor_) color = hotTextColor_;
