@@ -250,18 +250,25 @@ TEST(DownloadList, IncompleteEntriesGetNoRowAndReportsFindTheirRow) {
   EXPECT_EQ(h.Frame().FinishedCount(), 1);
 }
 
+// The test scenario with fault switches on one of its files.
+FrameHarness::Options WithFileFault(int file, json fault) {
+  FrameHarness::Options options;
+  options.scenario["files"][file]["fault"] = std::move(fault);
+  return options;
+}
+
+// Product page, WeChat Pay, the store marks the order paid: the file list with its three rows.
+bool BuyAndReachTheFileList(FrameHarness& h) {
+  return h.WaitForProductPage() && (h.Click(u"ToWxpay"), true) &&
+         PumpUntil([&] { return h.TabOf(u"QRTablayout") == 1; }) &&
+         (h.Store().MarkPaid(NewestOrder(h)), true) &&
+         PumpUntil([&] { return h.Frame().FileCount() == 3 && h.Boxes().Count() == 1; });
+}
+
 // Buys, downloads with a pause in between, and ends with the congratulation.
 TEST(Downloads, PauseContinueAndTheEndOfAllFiles) {
-  json scenario = apptest::TestScenario();
-  scenario["files"][0]["fault"] = {{"throttle", 200000}};
-  FrameHarness::Options options;
-  options.scenario = scenario;
-  FrameHarness h(options);
-  ASSERT_TRUE(h.WaitForProductPage());
-  h.Click(u"ToWxpay");
-  ASSERT_TRUE(PumpUntil([&] { return h.TabOf(u"QRTablayout") == 1; }));
-  h.Store().MarkPaid(NewestOrder(h));
-  ASSERT_TRUE(PumpUntil([&] { return h.Frame().FileCount() == 3 && h.Boxes().Count() == 1; }));
+  FrameHarness h(WithFileFault(0, {{"throttle", 200000}}));
+  ASSERT_TRUE(BuyAndReachTheFileList(h));
 
   h.Click(u"ToDownload");
   EXPECT_EQ(h.Text(u"ToDownload"), u"暂停下载");
@@ -292,16 +299,8 @@ TEST(Downloads, PauseContinueAndTheEndOfAllFiles) {
 }
 
 TEST(Downloads, AFailedFileIsReportedAndTheProgramGoesOn) {
-  json scenario = apptest::TestScenario();
-  scenario["files"][1]["fault"] = {{"status", 404}};
-  FrameHarness::Options options;
-  options.scenario = scenario;
-  FrameHarness h(options);
-  ASSERT_TRUE(h.WaitForProductPage());
-  h.Click(u"ToWxpay");
-  ASSERT_TRUE(PumpUntil([&] { return h.TabOf(u"QRTablayout") == 1; }));
-  h.Store().MarkPaid(NewestOrder(h));
-  ASSERT_TRUE(PumpUntil([&] { return h.Frame().FileCount() == 3 && h.Boxes().Count() == 1; }));
+  FrameHarness h(WithFileFault(1, {{"status", 404}}));
+  ASSERT_TRUE(BuyAndReachTheFileList(h));
   h.Click(u"ToDownload");
   ASSERT_TRUE(PumpUntil([&] { return h.Boxes().Count() >= 2; }, 60000));
   apptest::Pump(200);
