@@ -16,6 +16,9 @@ class CFrameWnd : public pages::MainWindowBase, public Util::Singleton<CFrameWnd
 
   std::u16string GetWindowClassName() const override { return u"BrowserDlg"; }
   std::u16string GetSkinFile() override { return u"ReleaseDlg.xml"; }
+  // Where the skin comes from: no folder on disk, the embedded archive resource 131.
+  std::u16string GetSkinFolder() const { return u""; }
+  int GetResourceID() const { return kit::kSkinResourceId; }
   void InitWindow() override;
   void Notify(kit::TNotifyUI& msg) override;
   void OnClick(kit::TNotifyUI& msg) override;
