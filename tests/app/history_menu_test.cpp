@@ -15,9 +15,9 @@ json History() {
   return json::parse(R"([
     {"order_sn": "H0000000002", "payby": "alipay", "price": 12, "title": "已付版本", "status": 2,
      "create_at": "2026-12-01 10:00:00", "productid": 2, "pluginid": 0},
-    {"order_sn": "H0000000001", "payby": "wxpay", "price": 19.9, "title": "T", "status": 1,
+    {"order_sn": "H0000000001", "payby": "wxpay", "price": 19.9, "title": "T", "status": 0,
      "create_at": "2026-11-30 09:00:00", "productid": 1, "pluginid": 11},
-    {"order_sn": "H0000000000", "payby": "wxpay", "price": 5, "title": "未付", "status": 0,
+    {"order_sn": "H0000000000", "payby": "wxpay", "price": 5, "title": "支付中", "status": 1,
      "create_at": "2026-11-29 08:00:00", "productid": 1, "pluginid": -1}
   ])");
 }
@@ -78,9 +78,9 @@ TEST(History, RowsShowStatusAndAction) {
   EXPECT_EQ(open.Text(0, u"item_0"), u"去下载");
   EXPECT_EQ(open.Text(0, u"Price"), u"12.00");
   EXPECT_EQ(open.Text(0, u"Time"), u"2026-12-01 10:00:00");
-  EXPECT_EQ(open.Text(1, u"Status"), u"正在支付");
+  EXPECT_EQ(open.Text(1, u"Status"), u"<c #ff0000>未支付</c>");
   EXPECT_EQ(open.Text(1, u"item_1"), u"去支付");
-  EXPECT_EQ(open.Text(2, u"Status"), u"<c #ff0000>未支付</c>");
+  EXPECT_EQ(open.Text(2, u"Status"), u"正在支付");
   EXPECT_EQ(open.Text(2, u"item_2"), u"去支付");
   kit::Control* handle = open.view->GetPaintManager().FindControl(u"item_1");
   ASSERT_NE(handle, nullptr);
