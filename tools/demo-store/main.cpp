@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -68,6 +69,9 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// The running server, for the stop thread. The mutex keeps main from destroying the server
+// while that thread is still inside stop().
+std::mutex g_serverMutex;
 httplib::SSLServer* g_server = nullptr;
 
 // Stops the server from a signal without doing unsafe work in the handler itself.
@@ -79,6 +83,7 @@ void WaitForStopSignal(demostore::StoreService& service) {
   int received = 0;
   sigwait(&signals, &received);
   service.controls.stopping = true;
+  const std::lock_guard lock(g_serverMutex);
   if (g_server != nullptr) g_server->stop();
 }
 
@@ -124,13 +129,19 @@ int main(int argc, char** argv) {
       throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port));
     }
     service.baseUrl = "https://127.0.0.1:" + std::to_string(port);
-    g_server = &server;
+    {
+      const std::lock_guard lock(g_serverMutex);
+      g_server = &server;
+    }
     std::thread stopper(WaitForStopSignal, std::ref(service));
     stopper.detach();
 
     std::cout << "listening " << service.baseUrl << "\nca " << identity.caCertPath << std::endl;
     server.listen_after_bind();
-    g_server = nullptr;
+    {
+      const std::lock_guard lock(g_serverMutex);
+      g_server = nullptr;
+    }
   } catch (const std::exception& error) {
     std::cerr << "demo-store: " << error.what() << "\n";
     return 1;
