@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Engine throughput over loopback HTTPS: the client's transfer engine against curl --parallel and
 # aria2c on the same files in the same run, served by nginx.
-#   bench/download/run.sh [--quick]
+#   bench/download/run.sh [--quick] [--repeat N] [--results FILE]
 # --quick uses 32 x 8 MiB and 2 x 128 MiB instead of 32 x 64 MiB and 2 x 1 GiB.
+# --repeat N runs the three downloaders N times in turn (default 3) and keeps each one's median, so
+# a burst of other work on a shared machine does not decide a ratio.
+# --results FILE appends one JSON line per file set with every figure (scripts/bench reads it).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 small_mib=64
 large_mib=1024
-if [[ "${1:-}" == "--quick" ]]; then
-  small_mib=8
-  large_mib=128
-fi
+results=""
+repeat=3
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --quick) small_mib=8; large_mib=128 ;;
+    --results) results=$(realpath -m "$2"); shift ;;
+    --repeat) repeat=$2; shift ;;
+    *) echo "usage: $0 [--quick] [--repeat N] [--results FILE]" >&2; exit 64 ;;
+  esac
+  shift
+done
 
 for tool in nginx curl aria2c openssl g++ python3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
@@ -110,35 +120,48 @@ run_set() {  # label size_mib names...
   local gib
   gib=$(python3 -c "print(${#names[@]} * $mib / 1024)")
 
+  # Each round runs the three in turn, each round starting with the next one, so none always runs
+  # right after the same neighbour. Before each run the earlier writes are flushed to disk, so no
+  # run pays for another's write-back. The times are kept as "wall user sys;...".
+  local -A times=([engine]="" [curl]="" [aria2c]="")
+  local tools=(engine curl aria2c)
+  for round in $(seq 0 $(( repeat - 1 ))); do
+    for step in 0 1 2; do
+      local tool=${tools[$(( (round + step) % 3 ))]}
+      rm -rf "$work/out"/*
+      sync
+      case "$tool" in
+        engine) times[$tool]+="$(measure "$work/engine_bench" --ca "$work/cert.pem" --out "$work/out" "${urls[@]}");" ;;
+        curl) times[$tool]+="$(measure curl -s --parallel --parallel-max 32 --cacert "$work/cert.pem" "${curl_args[@]}");" ;;
+        aria2c) times[$tool]+="$(measure aria2c -q -j 32 -x 1 --ca-certificate="$work/cert.pem" \
+          --file-allocation=none --allow-overwrite=true --auto-file-renaming=false -d "$work/out" \
+          -i "$work/list.txt");" ;;
+      esac
+      verify "${names[@]}"
+    done
+  done
   rm -rf "$work/out"/*
-  local ours
-  ours=$(measure "$work/engine_bench" --ca "$work/cert.pem" --out "$work/out" "${urls[@]}")
-  verify "${names[@]}"
+  local ours=${times[engine]} curl_t=${times[curl]} aria_t=${times[aria2c]}
 
-  rm -rf "$work/out"/*
-  local curl_t
-  curl_t=$(measure curl -s --parallel --parallel-max 32 --cacert "$work/cert.pem" "${curl_args[@]}")
-  verify "${names[@]}"
-
-  rm -rf "$work/out"/*
-  local aria_t
-  aria_t=$(measure aria2c -q -j 32 -x 1 --ca-certificate="$work/cert.pem" --file-allocation=none \
-    --allow-overwrite=true --auto-file-renaming=false -d "$work/out" -i "$work/list.txt")
-  verify "${names[@]}"
-
-  python3 - "$label" "$gib" "$ours" "$curl_t" "$aria_t" <<'PY'
-import sys
+  python3 - "$label" "$gib" "$ours" "$curl_t" "$aria_t" "$results" <<'PY'
+import json, statistics, sys
 label, gib = sys.argv[1], float(sys.argv[2])
 rows = {}
 for name, text in zip(("engine", "curl", "aria2c"), sys.argv[3:6]):
-    wall, user, system = map(float, text.split())
-    rows[name] = (wall, (user + system) / gib)
-print(f"\n{label} ({gib:.2f} GiB)")
+    rounds = [tuple(map(float, part.split())) for part in text.split(";") if part.strip()]
+    wall = statistics.median(r[0] for r in rounds)
+    cpu = statistics.median((r[1] + r[2]) / gib for r in rounds)
+    rows[name] = (wall, cpu)
+print(f"\n{label} ({gib:.2f} GiB, median of {len(rounds)} rounds)")
 for name, (wall, cpu) in rows.items():
     print(f"  {name:7s} wall {wall:7.2f} s   cpu {cpu:6.2f} s/GiB   {gib / wall:6.2f} GiB/s")
 fastest = min(rows["curl"][0], rows["aria2c"][0])
 print(f"  wall ratio engine / faster peer : {rows['engine'][0] / fastest:.2f}  (goal <= 1.00)")
 print(f"  cpu/GiB ratio engine / curl     : {rows['engine'][1] / rows['curl'][1]:.2f}  (goal <= 1.10)")
+if sys.argv[6]:
+    with open(sys.argv[6], "a") as out:
+        figures = {name: {"wall_s": wall, "cpu_s_per_gib": cpu} for name, (wall, cpu) in rows.items()}
+        out.write(json.dumps({"label": label, "gib": gib, "rounds": len(rounds), **figures}) + "\n")
 PY
 }
 

@@ -46,20 +46,22 @@ void Driver::Click(std::u16string_view name) {
 }
 
 void Driver::Capture(const std::string& name) {
+  if (!options_.capture) return;
   const std::string path = options_.outDir + "/" + name + ".png";
   bool saved = false;
   OnUi([&] { saved = frame_.RenderToPng(path); });
   Log((saved ? "captured " : "could not capture ") + path);
 }
 
-bool Driver::Step(const std::string& what, const std::function<bool()>& done) {
+bool Driver::Step(const std::string& what, const std::function<bool()>& done,
+                  std::chrono::milliseconds poll) {
   const auto deadline = std::chrono::steady_clock::now() + options_.timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline || kit::UiDispatcher::Instance().IsShutDown()) {
       Log("FAILED waiting for: " + what);
       return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(poll);
   }
   Log("ok: " + what);
   return true;
@@ -134,6 +136,10 @@ bool Driver::Download() {
 
 bool Driver::Run() {
   Log("started");
+  if (options_.stopAtProduct) {
+    return Step("the product page", [&] { return TabOf(u"MainTablayout") == 0; },
+                std::chrono::milliseconds(2));
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Capture("1-loading");
   if (!options_.fromHistory) {

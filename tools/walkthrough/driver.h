@@ -18,6 +18,11 @@ struct DriverOptions {
   bool payThroughQrUrl = true; // open the QR's pay URL (scan, then pay) instead of waiting
   bool pauseAndContinue = true;
   std::chrono::seconds timeout{180};
+  // For the benchmarks: a walk that only waits for the product page (watched closely, so the
+  // moment it appears is not rounded up to the usual polling step), and one without screenshots,
+  // which would otherwise take the UI thread's time.
+  bool stopAtProduct = false;
+  bool capture = true;
 };
 
 class Driver {
@@ -29,7 +34,8 @@ class Driver {
   void Log(const std::string& line);
 
  private:
-  bool Step(const std::string& what, const std::function<bool()>& done);
+  bool Step(const std::string& what, const std::function<bool()>& done,
+            std::chrono::milliseconds poll = std::chrono::milliseconds(50));
   bool OnUi(const std::function<void()>& fn);
   int TabOf(std::u16string_view name);
   std::u16string TextOf(std::u16string_view name);

@@ -5,8 +5,16 @@
 //
 //   tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause] [--timeout SECONDS]
 //                        [--empty-fingerprint] [--empty-user-id] [--skin FILE]
+//                        [--stop-at-product] [--measure-ui FILE]
+//
+// For the benchmarks (bench/): --stop-at-product ends the walk as soon as the product page is
+// shown, prints "product-page-ms N" (time since the process started) and exits 0, taking no
+// screenshots. --measure-ui FILE records how late the UI thread runs a no-op posted every 10 ms
+// during the walk and writes the longest and the 99th-percentile delay to FILE at the end,
+// also when the client ends the process itself; screenshots are then not taken either.
 //
 // Exit code: the client's own (0, 1, 2, 3), or 4 when a step of the walk did not happen.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +31,7 @@
 #include "kit/kit.h"
 #include "platform/text.h"
 #include "tools/walkthrough/driver.h"
+#include "tools/walkthrough/measure.h"
 
 namespace {
 
@@ -67,7 +76,9 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  walkthrough::MillisecondsSinceProcessStart();  // fixes the fallback's origin early
   walkthrough::DriverOptions options;
+  std::string measureUiFile;
   std::string saveDir;
   std::string skinFile;
   bool emptyFingerprint = false;
@@ -83,11 +94,14 @@ int main(int argc, char** argv) {
     else if (arg == "--empty-fingerprint") emptyFingerprint = true;
     else if (arg == "--empty-user-id") emptyUserId = true;
     else if (arg == "--skin") skinFile = next();
+    else if (arg == "--stop-at-product") options.stopAtProduct = true;
+    else if (arg == "--measure-ui") measureUiFile = next();
   }
   if (options.outDir.empty()) {
     std::cerr << "usage: tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause]\n";
     return 64;
   }
+  if (options.stopAtProduct || !measureUiFile.empty()) options.capture = false;
   std::filesystem::create_directories(options.outDir);
   if (saveDir.empty()) saveDir = options.outDir + "/downloads";
   std::filesystem::create_directories(saveDir);
@@ -101,6 +115,13 @@ int main(int argc, char** argv) {
   if (emptyUserId) sources.userId = [](std::string_view) { return std::string(); };
   if (!skinFile.empty()) sources.skinArchive = [skinFile] { return ReadFile(skinFile); };
 
+  walkthrough::UiTicker uiTicker;
+  auto writeUiReport = [&] {
+    if (measureUiFile.empty()) return;
+    uiTicker.Stop();
+    if (!uiTicker.WriteReport(measureUiFile)) std::cerr << "cannot write " << measureUiFile << "\n";
+  };
+
   std::unique_ptr<walkthrough::Driver> driver;
   std::thread driverThread;
   bool walked = false;
@@ -111,21 +132,33 @@ int main(int argc, char** argv) {
     driver = std::make_unique<walkthrough::Driver>(frame, options);
     walkthrough::Driver* walker = driver.get();
     const std::string outDir = options.outDir;
-    frame.SetProcessExit([walker, &frame, outDir](int code) {
-      // The program ends here at once; the last page is captured first.
+    frame.SetProcessExit([walker, &frame, outDir, &writeUiReport](int code) {
+      // The program ends here at once; the last page is captured first (after the UI figures,
+      // which must not count the capture).
+      writeUiReport();
       kit::UiDispatcher::Instance().Invoke([&] { frame.RenderToPng(outDir + "/8-finished.png"); });
       walker->Log("the client ended itself with exit code " + std::to_string(code));
       std::cout.flush();
       std::_Exit(code);
     });
-    driverThread = std::thread([walker, &frame, &walked] {
+    if (!measureUiFile.empty()) {
+      // Ticks start once the UI thread runs its loop, so the window's creation is not counted.
+      kit::UiDispatcher::Instance().Post([&uiTicker] { uiTicker.Start(); });
+    }
+    const bool stopAtProduct = options.stopAtProduct;
+    driverThread = std::thread([walker, &frame, &walked, stopAtProduct] {
       walked = walker->Run();
-      if (!walked) frame.PostMessage(kit::kWmClose);
+      if (walked && stopAtProduct) {
+        std::cout << "product-page-ms " << std::lround(walkthrough::MillisecondsSinceProcessStart())
+                  << std::endl;
+      }
+      if (!walked || stopAtProduct) frame.PostMessage(kit::kWmClose);
     });
   };
 
   const int exitCode = app::RunClient(application, sources);
   if (driverThread.joinable()) driverThread.join();
+  writeUiReport();
   if (exitCode != app::kExitOk) return exitCode;
   return driver && !walked ? 4 : exitCode;
 }

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Writes bench/RESULTS.md from the figures scripts/bench collected in one run.
+
+    bench/report.py --figures DIR --command "scripts/bench" --out bench/RESULTS.md
+
+DIR holds identity.json (Google Benchmark's JSON), engine.jsonl (one line per file set from
+bench/download/run.sh), startup.json and download.json (bench/client/run.sh).
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import sys
+
+
+def machine_line():
+    model = "unknown processor"
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    ram_gib = 0.0
+    with open("/proc/meminfo") as meminfo:
+        for line in meminfo:
+            if line.startswith("MemTotal:"):
+                ram_gib = int(line.split()[1]) / 1024 / 1024
+    return f"{model}, {os.cpu_count()} cores, {ram_gib:.0f} GiB RAM, Linux {platform.release()}"
+
+
+def fingerprint_median_ms(path):
+    report = json.load(open(path))
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    for entry in report["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            return entry["real_time"] * scale[entry["time_unit"]], entry.get("repetitions", 20)
+    sys.exit("identity.json has no median")
+
+
+def verdict(ok):
+    return "yes" if ok else "**no**"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--figures", required=True)
+    parser.add_argument("--command", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    fig = lambda name: os.path.join(args.figures, name)
+
+    fingerprint_ms, repetitions = fingerprint_median_ms(fig("identity.json"))
+    engine_sets = [json.loads(line) for line in open(fig("engine.jsonl")) if line.strip()]
+    startup = json.load(open(fig("startup.json")))
+    download = json.load(open(fig("download.json")))
+
+    rows = []  # figure, tarnwick, curl, aria2c, vs curl, vs aria2c, goal, met
+    rows.append([f"`BuildFingerprint`, median of {repetitions}", f"{fingerprint_ms:.2f} ms",
+                 "", "", "", "", "< 20 ms", verdict(fingerprint_ms < 20)])
+    for engine_set in engine_sets:
+        ours, curl, aria = engine_set["engine"], engine_set["curl"], engine_set["aria2c"]
+        wall_vs_curl = ours["wall_s"] / curl["wall_s"]
+        wall_vs_aria = ours["wall_s"] / aria["wall_s"]
+        cpu_vs_curl = ours["cpu_s_per_gib"] / curl["cpu_s_per_gib"]
+        cpu_vs_aria = ours["cpu_s_per_gib"] / aria["cpu_s_per_gib"]
+        label = engine_set["label"]
+        rows.append([f"Engine wall time, {label}", f"{ours['wall_s']:.2f} s",
+                     f"{curl['wall_s']:.2f} s", f"{aria['wall_s']:.2f} s",
+                     f"{wall_vs_curl:.2f}", f"{wall_vs_aria:.2f}",
+                     "≤ 1.00 × the faster peer", verdict(max(wall_vs_curl, wall_vs_aria) <= 1.0)])
+        rows.append([f"Engine CPU per GiB, {label}", f"{ours['cpu_s_per_gib']:.2f} s",
+                     f"{curl['cpu_s_per_gib']:.2f} s", f"{aria['cpu_s_per_gib']:.2f} s",
+                     f"{cpu_vs_curl:.2f}", f"{cpu_vs_aria:.2f}",
+                     "≤ 1.10 × curl", verdict(cpu_vs_curl <= 1.10)])
+    runs = len(startup["runs_ms"])
+    rows.append([f"Start-up: process start to product page, median of {runs}",
+                 f"{startup['median_ms']:.0f} ms", "", "", "", "", "none set", ""])
+    order = f"{download['files']} files x {download['file_mib']} MiB"
+    rows.append([f"UI: longest delay of the 10 ms UI tick, {order}",
+                 f"{download['ui_longest_ms']:.1f} ms", "", "", "", "", "< 50 ms",
+                 verdict(download["ui_longest_ms"] < 50)])
+    rows.append([f"UI: 99th-percentile delay ({download['ui_ticks']} ticks)",
+                 f"{download['ui_p99_ms']:.1f} ms", "", "", "", "", "none set", ""])
+    rows.append([f"Peak RSS of the client, {order}", f"{download['peak_rss_mib']:.0f} MiB",
+                 "", "", "", "", "none set", ""])
+
+    header = ["Figure", "Tarnwick", "curl", "aria2c", "ratio to curl", "ratio to aria2c", "Goal",
+              "Met"]
+    table = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    table += ["| " + " | ".join(row) + " |" for row in rows]
+
+    engine_rounds = engine_sets[0].get("rounds", 1) if engine_sets else 0
+    start_runs = ", ".join(f"{run:.0f}" for run in startup["runs_ms"])
+    text = f"""# Performance report
+
+Date: {datetime.date.today().isoformat()}
+Machine: {machine_line()}
+Command: `{args.command}`
+
+The machine's 2 cores are shared with other work (builds and tests of other sessions may have run
+at the same time), so the figures carry that noise; the peers ran in the same script, one after
+another on the same files, so the ratios are the figures to compare.
+
+{chr(10).join(table)}
+
+Ratios are Tarnwick's figure divided by the peer's: below 1.00 means Tarnwick took less.
+
+## How each figure is taken
+
+- `BuildFingerprint`: `build/default/bench/identity_bench`, 20 single builds, the median.
+- Engine: `bench/download/run.sh` serves the files with nginx over TLS 1.3 on 127.0.0.1; the
+  engine (one pool task per file, as the download list runs it) against `curl --parallel
+  --parallel-max 32` and `aria2c -j 32 -x 1` on the same files, every download checked byte for
+  byte. Wall time and user+system CPU seconds of each process; CPU is per GiB delivered. The three
+  run in turn, {engine_rounds} rounds, and each figure is the median of its rounds.
+- Start-up: `tarnwick-walkthrough --stop-at-product` ({startup['display']}) against the demo store
+  with the sample product: the time from the kernel's start of the process to the product page
+  being selected, read from the process's start time in /proc (10 ms clock ticks). One warm-up run
+  is dropped. Runs (ms): {start_runs}.
+- UI and memory: `tarnwick-walkthrough --measure-ui` ({download['display']}) buys an order of
+  {order} from the demo store, pauses and continues, and downloads it to the end (the client
+  ends itself with exit code 0), under `/usr/bin/time -v` for the peak RSS; a thread posts a
+  no-op to the UI dispatcher every 10 ms and each one's wait is its delay. The walk took
+  {download['elapsed_s']:.1f} s. The longest wait began {download['ui_longest_at_s']:.1f} s after the
+  ticks started; during it the UI thread ran for {download['ui_longest_busy_ms']:.1f} ms (its own
+  work) and was ready but without a processor for {download['ui_longest_runqueue_ms']:.1f} ms
+  (from /proc's schedstat); the rest of the wait it was blocked.
+"""
+    with open(args.out, "w") as out:
+        out.write(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
