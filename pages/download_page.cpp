@@ -136,7 +136,11 @@ void MainWindowBase::StartAllDownloads() {
   for (CDownloader* downloader : all) {
     try {
       // The future is dropped: each transfer reports through the callback.
-      ThreadPool::Instance().Commit([downloader] { downloader->StartOrResume(); });
+      ThreadPool::Instance().Commit([downloader] {
+        // Transfers are bulk work: the UI thread gets the processor first on a busy machine.
+        platform::LowerCurrentThreadPriority();
+        downloader->StartOrResume();
+      });
     } catch (const std::runtime_error&) {
       return;  // the pool is being torn down: the window is closing
     }

@@ -33,6 +33,10 @@ struct OsVersion {
   std::uint32_t minor = 0;
   std::uint32_t build = 0;
 };
+// Lets the calling thread yield the processor to the rest of the program (bulk work such as file
+// transfers, so the UI thread stays responsive on a busy machine). Best effort; false if refused.
+bool LowerCurrentThreadPriority();
+
 // Release numbers of the running kernel (uname); nullopt when they cannot be read.
 std::optional<OsVersion> ReadOsVersion();
 // Long product name of the installed system (PRETTY_NAME of /etc/os-release); empty if unknown.

@@ -1,5 +1,7 @@
 // Linux implementations of the operating-system services in platform/os.h.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -86,6 +88,12 @@ bool PathExists(const std::string& path) {
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool LowerCurrentThreadPriority() {
+  // On Linux a nice value set for a thread id applies to that thread alone.
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  return ::setpriority(PRIO_PROCESS, tid, 10) == 0;
 }
 
 std::optional<OsVersion> ReadOsVersion() {

@@ -50,7 +50,7 @@ json Scenario() {
 
 // Runs the walkthrough; returns its exit code. Under a display server when one can be started.
 int Walk(testsupport::DemoStore* store, const fs::path& out, const std::string& extra) {
-  std::string command;
+  std::string command = "LSAN_OPTIONS=suppressions=" + std::string(LSAN_SUPPRESSIONS) + " ";
   if (store != nullptr) {
     command += "TARNWICK_STORE_URL=" + store->BaseUrl() + " TARNWICK_STORE_CA=" + store->CaFile() + " ";
   }

@@ -140,8 +140,7 @@ bool Driver::Run() {
     return Step("the product page", [&] { return TabOf(u"MainTablayout") == 0; },
                 std::chrono::milliseconds(2));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  Capture("1-loading");
+  // The loading page is captured by main.cpp before the first event runs (see there).
   if (!options_.fromHistory) {
     if (!Step("the product page", [&] { return TabOf(u"MainTablayout") == 0; })) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -15,6 +15,10 @@
 //
 // Exit code: the client's own (0, 1, 2, 3), or 4 when a step of the walk did not happen.
 #include <cmath>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,12 +136,21 @@ int main(int argc, char** argv) {
     driver = std::make_unique<walkthrough::Driver>(frame, options);
     walkthrough::Driver* walker = driver.get();
     const std::string outDir = options.outDir;
+    if (measureUiFile.empty() && !options.stopAtProduct) {
+      // No event has run yet, so the product cannot have replaced the loading page.
+      frame.RenderToPng(outDir + "/1-loading.png");
+    }
     frame.SetProcessExit([walker, &frame, outDir, &writeUiReport](int code) {
       // The program ends here at once; the last page is captured first (after the UI figures,
       // which must not count the capture).
       writeUiReport();
       kit::UiDispatcher::Instance().Invoke([&] { frame.RenderToPng(outDir + "/8-finished.png"); });
       walker->Log("the client ended itself with exit code " + std::to_string(code));
+#if defined(__SANITIZE_ADDRESS__)
+      // The client ends without unwinding; look for leaks now, while everything still in use
+      // is reachable (a report lands in the output, which the end-to-end test checks).
+      __lsan_do_recoverable_leak_check();
+#endif
       std::cout.flush();
       std::_Exit(code);
     });
