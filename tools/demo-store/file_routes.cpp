@@ -62,13 +62,13 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseRange(const std::str
                                                                    std::uint64_t size) {
   const std::string prefix = "bytes=";
   if (header.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  const std::string spec = header.substr(prefix.size());
-  if (spec.find(',') != std::string::npos) return std::nullopt;
-  const auto dash = spec.find('-');
+  const std::string rangeSpec = header.substr(prefix.size());
+  if (rangeSpec.find(',') != std::string::npos) return std::nullopt;
+  const auto dash = rangeSpec.find('-');
   if (dash == std::string::npos) return std::nullopt;
   try {
-    const std::string firstText = spec.substr(0, dash);
-    const std::string lastText = spec.substr(dash + 1);
+    const std::string firstText = rangeSpec.substr(0, dash);
+    const std::string lastText = rangeSpec.substr(dash + 1);
     if (firstText.empty()) {
       if (lastText.empty()) return std::nullopt;
       const std::uint64_t suffix = std::stoull(lastText);
