@@ -92,6 +92,24 @@ TEST(ProductFetch, CodeAsFloatCounts) {
   EXPECT_EQ(h.Boxes().Count(), 0u);
 }
 
+// Looks at the window at the moment a box is shown (the window closes right after it).
+class SnapshotPresenter : public kit::MessageBoxPresenter {
+ public:
+  explicit SnapshotPresenter(FrameHarness& h) : h_(h) {}
+  kit::MessageResult Present(const kit::MessageBoxRequest& request) override {
+    boxes.push_back(request);
+    tabAtBox = h_.TabOf(u"MainTablayout");
+    historyVisibleAtBox = h_.Find(u"ToHistory")->IsVisible();
+    return kit::MessageResult::Ok;
+  }
+  std::vector<kit::MessageBoxRequest> boxes;  // UI thread only
+  int tabAtBox = -1;
+  bool historyVisibleAtBox = true;
+
+ private:
+  FrameHarness& h_;
+};
+
 TEST(ProductFetch, VerifyMismatchShowsItsBoxAfterThePageAndOpensNoHistory) {
   json data = apptest::TestProduct();
   data["verify"] = 1;
@@ -102,13 +120,16 @@ TEST(ProductFetch, VerifyMismatchShowsItsBoxAfterThePageAndOpensNoHistory) {
     store.SetEndpointReply("game", 200, json({{"code", 200}, {"data", data}}).dump());
   };
   FrameHarness h(options);
-  ASSERT_TRUE(PumpUntil([&] { return h.Boxes().Count() >= 1; }));
-  EXPECT_EQ(h.Boxes().Boxes()[0].text, u"数据验证失败，请稍后重试！");
-  EXPECT_EQ(h.Boxes().Boxes()[0].caption, u"发生错误");
-  EXPECT_EQ(h.TabOf(u"MainTablayout"), 0);  // the page was filled and selected before the box
-  EXPECT_FALSE(h.Find(u"ToHistory")->IsVisible());
+  auto presenter = std::make_shared<SnapshotPresenter>(h);
+  kit::SetMessageBoxPresenter(presenter);  // no event has run yet: no box can have been shown
   ASSERT_TRUE(PumpUntil([&] { return !h.Frame().IsWindow(); }));
-  EXPECT_EQ(h.Boxes().Count(), 1u);  // and no history window came up
+  ASSERT_EQ(presenter->boxes.size(), 1u);
+  EXPECT_EQ(presenter->boxes[0].text, u"数据验证失败，请稍后重试！");
+  EXPECT_EQ(presenter->boxes[0].caption, u"发生错误");
+  EXPECT_EQ(presenter->tabAtBox, 0);  // the page was filled and selected before the box
+  EXPECT_FALSE(presenter->historyVisibleAtBox);
+  apptest::Pump(100);
+  EXPECT_EQ(presenter->boxes.size(), 1u);  // and no history window came up
 }
 
 std::u16string SelectedText(FrameHarness& h, std::u16string_view combo) {
