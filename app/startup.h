@@ -18,10 +18,10 @@ inline constexpr int kExitNoUserId = 3;
 
 // Where start-up takes what it reads from the machine; tests replace single pieces.
 struct StartupSources {
-  std::function<std::string()> fingerprint;                  // the machine fingerprint string
-  std::function<std::string(std::string_view)> userId;       // the user id of a fingerprint
-  std::function<std::string()> modulePath;                   // the executable's full path
-  std::function<std::string()> skinArchive;                  // the embedded skin ZIP, or empty
+  std::function<std::string()> fingerprint;             // the machine fingerprint string
+  std::function<std::string(std::string_view)> userId;  // the user id of a fingerprint
+  std::function<std::string()> modulePath;              // the executable's full path
+  std::function<std::string()> skinArchive;             // the embedded skin ZIP, or empty
   // Called once the main window exists, before its modal run (tests drive the window from here).
   std::function<void()> onMainWindowCreated;
 

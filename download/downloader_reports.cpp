@@ -5,8 +5,7 @@
 #include "download/downloader.h"
 #include "download/progress_text.h"
 
-std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count,
-                                 void* object) {
+std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
   if (!self->running_ || !self->file_) {
     return 0;  // libcurl ends the transfer with a write error
@@ -14,8 +13,7 @@ std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count
   return std::fwrite(data, size, count, self->file_.get());
 }
 
-std::size_t CDownloader::OnHeader(char* data, std::size_t size, std::size_t count,
-                                  void* object) {
+std::size_t CDownloader::OnHeader(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
   const std::size_t length = size * count;
   if (length != 0 && self->callback_ != nullptr && self->BeginReport()) {

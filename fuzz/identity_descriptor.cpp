@@ -1,8 +1,8 @@
 // Storage descriptor decoding and IDENTIFY text extraction on arbitrary replies.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <span>
 

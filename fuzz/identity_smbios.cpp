@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (board->product.size() > table.structures.size()) std::abort();
   }
   for (unsigned type = 0; type < 4; ++type) {
-    if (const auto found = identity::FindStructure(table.structures, static_cast<std::uint8_t>(type))) {
-      for (unsigned k = 0; k < 4; ++k) (void)identity::StructureString(*found, static_cast<std::uint8_t>(k));
+    if (const auto found =
+            identity::FindStructure(table.structures, static_cast<std::uint8_t>(type))) {
+      for (unsigned k = 0; k < 4; ++k)
+        (void)identity::StructureString(*found, static_cast<std::uint8_t>(k));
     }
   }
   if (const auto raw = identity::ParseRawSmbiosData(input)) {

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((result.outcome == StatusOutcome::Unusable) != (result.unusable != UnusableReason::None)) {
     std::abort();
   }
-  if (!fuzzinput::PassesTransport(reply) && result.unusable != UnusableReason::Transport) std::abort();
+  if (!fuzzinput::PassesTransport(reply) && result.unusable != UnusableReason::Transport)
+    std::abort();
   if (result.outcome != StatusOutcome::Status && (!result.files.is_null() || result.status != 0)) {
     std::abort();
   }
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     const auto& source = result.files[static_cast<std::size_t>(entry.index)];
-    if (source["name"] != entry.name || source["file"] != entry.file || source["url"] != entry.url) {
+    if (source["name"] != entry.name || source["file"] != entry.file ||
+        source["url"] != entry.url) {
       std::abort();
     }
     previous = entry.index;

@@ -16,14 +16,16 @@ bool IsAsciiAlnum(char c) {
 
 std::optional<std::string> ParseChannelCode(std::string_view name) {
   std::size_t at = 0;
-  while (at < name.size() && name[at] != '\0' && kPrefixStops.find(name[at]) == std::string_view::npos) {
+  while (at < name.size() && name[at] != '\0' &&
+         kPrefixStops.find(name[at]) == std::string_view::npos) {
     ++at;
   }
   if (at == 0) {
     return std::nullopt;
   }
   const std::size_t separatorStart = at;
-  while (at < name.size() && name[at] != '\0' && kSeparators.find(name[at]) != std::string_view::npos) {
+  while (at < name.size() && name[at] != '\0' &&
+         kSeparators.find(name[at]) != std::string_view::npos) {
     ++at;
   }
   if (at == separatorStart) {

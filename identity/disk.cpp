@@ -107,7 +107,8 @@ std::uint32_t ReadLe32(std::span<const std::uint8_t> buffer, std::size_t at) {
   if (buffer.size() < at + 4) {
     return 0;
   }
-  return static_cast<std::uint32_t>(buffer[at]) | (static_cast<std::uint32_t>(buffer[at + 1]) << 8) |
+  return static_cast<std::uint32_t>(buffer[at]) |
+         (static_cast<std::uint32_t>(buffer[at + 1]) << 8) |
          (static_cast<std::uint32_t>(buffer[at + 2]) << 16) |
          (static_cast<std::uint32_t>(buffer[at + 3]) << 24);
 }
@@ -205,8 +206,7 @@ DiskIdentity ReadDiskIdentity(const DiskSource* source) {
     return identity;
   }
   for (const auto& descriptor : source->StorageDescriptors()) {
-    Offer(identity, DiskMethod::kDescriptor,
-          DescriptorText(descriptor, kSerialOffsetField, true),
+    Offer(identity, DiskMethod::kDescriptor, DescriptorText(descriptor, kSerialOffsetField, true),
           DescriptorText(descriptor, kProductOffsetField, false));
   }
   return identity;
@@ -217,10 +217,14 @@ std::string_view MethodName(const DiskSource* source, DiskMethod method) {
     return "none";
   }
   switch (method) {
-    case DiskMethod::kSmart: return source->SmartName();
-    case DiskMethod::kMiniport: return source->MiniportName();
-    case DiskMethod::kDescriptor: return source->DescriptorName();
-    case DiskMethod::kNone: break;
+    case DiskMethod::kSmart:
+      return source->SmartName();
+    case DiskMethod::kMiniport:
+      return source->MiniportName();
+    case DiskMethod::kDescriptor:
+      return source->DescriptorName();
+    case DiskMethod::kNone:
+      break;
   }
   return "none";
 }

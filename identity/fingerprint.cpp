@@ -56,10 +56,10 @@ FingerprintPieces CollectFingerprintPieces(const FingerprintSources& sources) {
   const std::string systemSource = system ? firmware.source : std::string(kNoSource);
   pieces[3] = Piece("system manufacturer", TextOrPlaceholder(system ? system->manufacturer : ""),
                     systemSource);
-  pieces[4] = Piece("system product", TextOrPlaceholder(system ? system->productName : ""),
+  pieces[4] =
+      Piece("system product", TextOrPlaceholder(system ? system->productName : ""), systemSource);
+  pieces[5] = Piece("system UUID", system ? UuidPiece(system->uuid) : std::string(kPlaceholder),
                     systemSource);
-  pieces[5] = Piece("system UUID",
-                    system ? UuidPiece(system->uuid) : std::string(kPlaceholder), systemSource);
   const std::string boardSource = board ? firmware.source : std::string(kNoSource);
   pieces[6] = Piece("board product", TextOrPlaceholder(board ? board->product : ""), boardSource);
   pieces[7] = Piece("board serial", TextOrPlaceholder(board ? board->serial : ""), boardSource);
@@ -75,10 +75,9 @@ FingerprintPieces CollectFingerprintPieces(const FingerprintSources& sources) {
                      volume ? sources.volume->Name() : kNoSource);
 
   const auto adapter = PickAdapterAddress(sources.adapters);
-  pieces[11] = FingerprintPiece{"adapter address",
-                                adapter ? std::optional(AddressPiece(adapter->address))
-                                        : std::nullopt,
-                                std::string(adapter ? adapter->list : kNoSource)};
+  pieces[11] = FingerprintPiece{
+      "adapter address", adapter ? std::optional(AddressPiece(adapter->address)) : std::nullopt,
+      std::string(adapter ? adapter->list : kNoSource)};
   return pieces;
 }
 

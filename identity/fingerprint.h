@@ -10,9 +10,9 @@
 namespace identity {
 
 struct FingerprintPiece {
-  std::string label;               // what the piece describes, for diagnostics
-  std::optional<std::string> text; // nothing only for an absent adapter address
-  std::string source;              // which source answered, "none" when none did
+  std::string label;                // what the piece describes, for diagnostics
+  std::optional<std::string> text;  // nothing only for an absent adapter address
+  std::string source;               // which source answered, "none" when none did
 };
 
 inline constexpr std::size_t kPieceCount = 12;

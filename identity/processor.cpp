@@ -18,7 +18,13 @@ void AppendRegister(std::string& out, std::uint32_t value, int bytes) {
 
 bool IsBrandLeadingByte(char c) {
   switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case '\f': case '\v': case ')':
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\f':
+    case '\v':
+    case ')':
       return true;
     default:
       return false;

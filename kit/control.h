@@ -103,14 +103,20 @@ class Control {
   virtual bool IsInteractive() const { return false; }
   virtual bool IsMouseEnabled() const { return mouseEnabled_; }
   detail::ControlWidget* Widget() const;
-  void SetFloatPos(Rect pos) { floatPos_ = pos; float_ = true; }
+  void SetFloatPos(Rect pos) {
+    floatPos_ = pos;
+    float_ = true;
+  }
   Rect GetFloatPos() const { return floatPos_; }
   int GetMinWidth() const { return minWidth_; }
   int GetMaxWidth() const { return maxWidth_; }
   int GetMinHeight() const { return minHeight_; }
   int GetMaxHeight() const { return maxHeight_; }
   int GetFontId() const { return font_; }
-  void SetFontId(int id) { font_ = id; Invalidate(); }
+  void SetFontId(int id) {
+    font_ = id;
+    Invalidate();
+  }
   bool IsHot() const { return hot_; }
   bool IsPushed() const { return pushed_; }
 
@@ -125,7 +131,7 @@ class Control {
   virtual void OnVisibilityChanged() {}
   std::uint32_t disabledTextColor_ = 0;
   Rect textPadding_;
-  int align_ = 0;   // detail::Align bits
+  int align_ = 0;  // detail::Align bits
   bool showHtml_ = false;
   bool multiline_ = false;
   bool endEllipsis_ = false;

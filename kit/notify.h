@@ -14,10 +14,10 @@ inline constexpr char16_t kNotifyItemSelect[] = u"itemselect";
 inline constexpr char16_t kNotifyTabSelect[] = u"tabselect";
 
 struct TNotifyUI {
-  std::u16string type;      // compared exactly ("click", "itemselect", "tabselect")
+  std::u16string type;  // compared exactly ("click", "itemselect", "tabselect")
   Control* sender = nullptr;
-  WParam wParam = 0;        // itemselect/tabselect: the new index
-  LParam lParam = 0;        // itemselect/tabselect: the previous index
+  WParam wParam = 0;  // itemselect/tabselect: the new index
+  LParam lParam = 0;  // itemselect/tabselect: the previous index
 };
 
 }  // namespace kit

@@ -36,7 +36,9 @@ class PaintManager {
   // The same inside `parent`'s subtree (`parent` itself included).
   Control* FindSubControlByName(Control* parent, std::u16string_view name) const;
   template <typename T>
-  T* Find(std::u16string_view name) const { return dynamic_cast<T*>(FindControl(name)); }
+  T* Find(std::u16string_view name) const {
+    return dynamic_cast<T*>(FindControl(name));
+  }
 
   // Decodes `bytes` (PNG, JPEG, BMP, GIF) and keeps it under `name` in this window's cache.
   // Transparent pixels are laid over `transparentBackgroundArgb`. False when it cannot decode.

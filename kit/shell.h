@@ -1,13 +1,13 @@
 #pragma once
 // Desktop services: opening a link or folder with the program registered for it, and the folder
 // browser. Each goes through a replaceable seam so tests record instead of opening anything.
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <deque>
 
 namespace kit {
 
@@ -40,7 +40,8 @@ class FolderBrowser {
                                                const std::u16string& title) = 0;
 };
 void SetFolderBrowser(std::shared_ptr<FolderBrowser> browser);  // null: the real dialog
-std::optional<std::u16string> BrowseForFolder(const WindowImplBase* owner, std::u16string_view title);
+std::optional<std::u16string> BrowseForFolder(const WindowImplBase* owner,
+                                              std::u16string_view title);
 
 // Answers from a script (then "cancel"); records the titles asked.
 class ScriptedFolderBrowser : public FolderBrowser {

@@ -27,7 +27,7 @@ struct MessageTarget;
 struct WindowHostDeleter {
   void operator()(WindowHost* host) const;
 };
-}
+}  // namespace detail
 
 class WindowImplBase {
  public:
@@ -47,7 +47,8 @@ class WindowImplBase {
   // kWmSysCommand; set `handled` to skip the default processing.
   virtual LResult OnSysCommand(WParam wParam, LParam lParam, bool& handled);
   // Every message (posted, sent, timers) the base does not handle itself.
-  virtual LResult HandleCustomMessage(std::uint32_t msg, WParam wParam, LParam lParam, bool& handled);
+  virtual LResult HandleCustomMessage(std::uint32_t msg, WParam wParam, LParam lParam,
+                                      bool& handled);
   // Last call after the window has been destroyed; the object may delete itself here.
   virtual void OnFinalMessage() {}
 
@@ -79,7 +80,7 @@ class WindowImplBase {
   bool SetTimer(std::uint32_t id, std::uint32_t periodMs);
   bool KillTimer(std::uint32_t id);
 
-  void CenterWindow();  // on the owner, or on the screen without owner
+  void CenterWindow();           // on the owner, or on the screen without owner
   bool SetIcon(int resourceId);  // icon resource ":/ICON/<id>"
   void SetTopmost(bool topmost);
   void BringToFront();

@@ -7,9 +7,9 @@
 namespace pages {
 
 struct ClientValues {
-  std::string fingerprint;        // the machine fingerprint string, exact bytes
-  std::string userId;             // 32 lower-case hex digits
-  std::string channel = "main";   // sales channel code
+  std::string fingerprint;       // the machine fingerprint string, exact bytes
+  std::string userId;            // 32 lower-case hex digits
+  std::string channel = "main";  // sales channel code
 };
 
 const ClientValues& Client();

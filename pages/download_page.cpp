@@ -67,14 +67,15 @@ void MainWindowBase::BuildFileList(const nlohmann::json& files) {
       if (auto* state = paint.FindSubControlByName(row.get(), u"State")) {
         state->SetText(u"就绪");
       }
-      if (auto* bar = dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row.get(), u"Progress"))) {
+      if (auto* bar =
+              dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row.get(), u"Progress"))) {
         bar->SetValue(0);
       }
       // The URL passes through the locale's code set as the file name does, so both name the
       // same characters.
-      auto downloader = std::make_unique<CDownloader>(
-          platform::AnsiToUtf8(platform::Utf8ToAnsi(entry.url)), platform::Utf8ToAnsi(entry.file),
-          entry.index, this);
+      auto downloader =
+          std::make_unique<CDownloader>(platform::AnsiToUtf8(platform::Utf8ToAnsi(entry.url)),
+                                        platform::Utf8ToAnsi(entry.file), entry.index, this);
       downloader->SetCaFile(requestFrame_.caFile);
       downloader->SetReportBox([](std::u16string text, std::u16string caption) {
         kit::MessageBox(nullptr, text, caption, kit::MessageIcon::None, kit::MessageButtons::Ok);
@@ -110,14 +111,16 @@ void MainWindowBase::FetchFileList() {
     const bool accepted = code != nullptr && store::NumberEquals(*code, 200) && data->is_object() &&
                           status != nullptr && store::NumberEquals(*status, store::kStatusPaid);
     if (accepted) {
-      if (const nlohmann::json* files = Member(*data, "files"); files != nullptr && files->is_array()) {
+      if (const nlohmann::json* files = Member(*data, "files");
+          files != nullptr && files->is_array()) {
         BuildFileList(*files);
       }
       OnUi([this] { SelectTab(u"DownTablayout", 1); });
       return;
     }
     Box(platform::FromUtf8(reply.body), u"看看", kit::MessageIcon::None);
-    Box(u"订单信息错误，请重新启动程序或者联系客服解决。", u"发生未知错误", kit::MessageIcon::Error);
+    Box(u"订单信息错误，请重新启动程序或者联系客服解决。", u"发生未知错误",
+        kit::MessageIcon::Error);
   }
   state_.pollingSuspended = 1;
   OnUi([this] { SelectTab(u"MainTablayout", 0); });
@@ -223,8 +226,8 @@ void MainWindowBase::RunAllFinishedSequence() {
     return;  // the window went away while the box was due
   }
   const std::string programFolder = platform::RemoveFileSpec(platform::ModulePath());
-  kit::OpenWithShell(platform::ToWide(programFolder.empty() ? "." : programFolder,
-                                      platform::CodePage::Ansi));
+  kit::OpenWithShell(
+      platform::ToWide(programFolder.empty() ? "." : programFolder, platform::CodePage::Ansi));
   exitProcess_(0);
 }
 
@@ -257,7 +260,8 @@ void MainWindowBase::ApplyTransferEvent(const TransferEvent& event) {
     return;
   }
   if (event.code == CDownloader::StateDone && bar != nullptr) bar->SetValue(100);
-  if (auto* state = paint.FindSubControlByName(row, u"State"); state != nullptr && state->GetTag() == 0) {
+  if (auto* state = paint.FindSubControlByName(row, u"State");
+      state != nullptr && state->GetTag() == 0) {
     if (download::IsFinishingState(event.code)) state->SetTag(1);  // final: never changed again
     state->SetText(download::StateText(event.code));
   }

@@ -54,9 +54,7 @@ void MainWindowBase::StopWorkerThreads() {
   // A request in flight is cancelled instead of being waited for: nothing is done with a reply
   // once closing is set, and an unreachable store would otherwise hold the join for minutes.
   cancel_.Cancel();
-  {
-    std::lock_guard lock(pauseMutex_);
-  }
+  { std::lock_guard lock(pauseMutex_); }
   pauseWake_.notify_all();
   if (pollingThread_.joinable()) {
     pollingThread_.join();

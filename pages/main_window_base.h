@@ -111,7 +111,9 @@ class MainWindowBase : public kit::WindowImplBase, public CDownloaderCallback {
   void SetPollInterval(std::chrono::milliseconds interval) { pollInterval_ = interval; }
   // Ends the process after the all-files-downloaded box, at once and without further teardown
   // (std::_Exit in the program: the transfers have closed their files by then).
-  void SetProcessExit(std::function<void(int)> exitProcess) { exitProcess_ = std::move(exitProcess); }
+  void SetProcessExit(std::function<void(int)> exitProcess) {
+    exitProcess_ = std::move(exitProcess);
+  }
   // Monotonic clock in nanoseconds for the loading time-out.
   void SetMonotonicClock(std::function<std::int64_t()> clock) { monotonicNow_ = std::move(clock); }
 
@@ -128,7 +130,8 @@ class MainWindowBase : public kit::WindowImplBase, public CDownloaderCallback {
   bool OnUi(std::function<void()> change);
   // A message box owned by this window, shown on the UI thread; the caller waits for it.
   kit::MessageResult Box(std::u16string_view text, std::u16string_view caption,
-                         kit::MessageIcon icon, kit::MessageButtons buttons = kit::MessageButtons::Ok);
+                         kit::MessageIcon icon,
+                         kit::MessageButtons buttons = kit::MessageButtons::Ok);
   void SelectTab(std::u16string_view tabLayout, int index);
   void SetControlText(std::u16string_view name, std::u16string text);
   // Sleeps one polling interval; false as soon as the window is closing.

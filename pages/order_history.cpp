@@ -145,8 +145,10 @@ void MainWindowBase::OpenOrderHistory() {
 void MainWindowBase::ApplyHistoryEntry(const json& entry) {
   // Members of another type keep the current order's value rather than stopping anything.
   if (const json* price = NumberMember(entry, "price")) state_.price = price->get<float>();
-  if (const json* plugin = NumberMember(entry, "pluginid")) state_.pluginid = store::ToInt32(*plugin);
-  if (const json* product = NumberMember(entry, "productid")) state_.productid = store::ToInt32(*product);
+  if (const json* plugin = NumberMember(entry, "pluginid"))
+    state_.pluginid = store::ToInt32(*plugin);
+  if (const json* product = NumberMember(entry, "productid"))
+    state_.productid = store::ToInt32(*product);
   if (const std::string* payby = StringMember(entry, "payby")) state_.SetPayby(*payby);
   if (const std::string* orderSn = StringMember(entry, "order_sn")) state_.SetOrderSn(*orderSn);
 }

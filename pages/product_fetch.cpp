@@ -18,8 +18,8 @@ void MainWindowBase::FetchProduct() {
     if (state_.closing.load() != 0) {
       return;
     }
-    const store::Reply reply = store::FetchProductReply(requestFrame_, Client().userId,
-                                                        Client().fingerprint, &cancel_);
+    const store::Reply reply =
+        store::FetchProductReply(requestFrame_, Client().userId, Client().fingerprint, &cancel_);
     if (state_.closing.load() != 0) {
       return;  // the window is going away: nothing is done with a reply any more
     }

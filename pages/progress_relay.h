@@ -14,8 +14,8 @@ struct TransferEvent {
   enum class Kind { Progress, State };
   Kind kind = Kind::Progress;
   std::int32_t index = 0;
-  int code = 0;             // State
-  double announced = 0.0;   // Progress
+  int code = 0;            // State
+  double announced = 0.0;  // Progress
   double received = 0.0;
   double speed = 0.0;
   std::u16string remaining;

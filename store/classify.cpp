@@ -13,7 +13,9 @@ std::optional<nlohmann::json> Parse(const std::string& body) {
   return document;
 }
 
-bool Has(const nlohmann::json& object, const char* key) { return object.is_object() && object.contains(key); }
+bool Has(const nlohmann::json& object, const char* key) {
+  return object.is_object() && object.contains(key);
+}
 
 bool HasStringMessage(const nlohmann::json& document) {
   return Has(document, "message") && document["message"].is_string();
@@ -34,22 +36,24 @@ ProductResult ClassifyProductReply(const Reply& reply) {
   if (!result.document) return result;
   const nlohmann::json& document = *result.document;
 
-  const bool delivered = document.is_object() && document.contains("code") && document.contains("data") &&
-                         document["code"].is_number() && NumberEquals(document["code"], 200) &&
-                         document["data"].is_object();
+  const bool delivered = document.is_object() && document.contains("code") &&
+                         document.contains("data") && document["code"].is_number() &&
+                         NumberEquals(document["code"], 200) && document["data"].is_object();
   if (delivered) {
     const nlohmann::json& data = document["data"];
     if (!IsCompleteProduct(data)) return result;
     result.outcome = ProductOutcome::Success;
     result.hasSlides = !data["slides"].empty();
-    if (data.contains("verify") && data["verify"].is_number()) result.verify = LowBits32(data["verify"]);
-    result.hasHistory = data.contains("history") && data["history"].is_array() && !data["history"].empty();
+    if (data.contains("verify") && data["verify"].is_number())
+      result.verify = LowBits32(data["verify"]);
+    result.hasHistory =
+        data.contains("history") && data["history"].is_array() && !data["history"].empty();
     return result;
   }
 
-  const bool refused = document.is_object() && document.contains("code") && document.contains("message") &&
-                       document["code"].is_number() && !NumberEquals(document["code"], 200) &&
-                       document["message"].is_string();
+  const bool refused = document.is_object() && document.contains("code") &&
+                       document.contains("message") && document["code"].is_number() &&
+                       !NumberEquals(document["code"], 200) && document["message"].is_string();
   if (refused) {
     result.outcome = ProductOutcome::Refused;
     result.message = document["message"].get<std::string>();
@@ -136,8 +140,8 @@ std::vector<FileEntry> ReadFileEntries(const nlohmann::json& files) {
   std::int32_t index = 0;
   for (const auto& entry : files) {
     const bool usable = entry.is_object() && entry.contains("name") && entry.contains("file") &&
-                        entry.contains("url") && entry["name"].is_string() && entry["file"].is_string() &&
-                        entry["url"].is_string();
+                        entry.contains("url") && entry["name"].is_string() &&
+                        entry["file"].is_string() && entry["url"].is_string();
     if (usable) {
       entries.push_back({index, entry["name"].get<std::string>(), entry["file"].get<std::string>(),
                          entry["url"].get<std::string>()});

@@ -43,9 +43,9 @@ enum class CreateOutcome {
 
 struct CreateResult {
   CreateOutcome outcome = CreateOutcome::ConnectionFailure;
-  std::string orderSn;  // Created
-  std::string qrUrl;    // Created
-  std::string message;  // Duplicate, Refused (UTF-8)
+  std::string orderSn;    // Created
+  std::string qrUrl;      // Created
+  std::string message;    // Duplicate, Refused (UTF-8)
   std::int32_t code = 0;  // Refused: the code as a 32-bit integer, fraction dropped
 };
 

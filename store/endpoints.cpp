@@ -4,8 +4,8 @@
 
 namespace store {
 
-Reply FetchProductReply(const RequestFrame& frame, const std::string& hwid, const std::string& fingerprint,
-                        const CancelToken* cancel) {
+Reply FetchProductReply(const RequestFrame& frame, const std::string& hwid,
+                        const std::string& fingerprint, const CancelToken* cancel) {
   StoreRequest request;
   request.method = Method::Post;
   request.path = "/game";
@@ -26,7 +26,8 @@ Reply CreateOrderReply(const RequestFrame& frame, const std::string& hwid, std::
   return SendStoreRequest(frame, request, cancel);
 }
 
-Reply FetchOrderStatus(const RequestFrame& frame, const std::string& orderSn, const CancelToken* cancel) {
+Reply FetchOrderStatus(const RequestFrame& frame, const std::string& orderSn,
+                       const CancelToken* cancel) {
   StoreRequest request;
   request.method = Method::Get;
   request.path = "/game/status/" + orderSn;
@@ -34,7 +35,8 @@ Reply FetchOrderStatus(const RequestFrame& frame, const std::string& orderSn, co
   return SendStoreRequest(frame, request, cancel);
 }
 
-Reply FetchQrImageReply(const RequestFrame& frame, const std::string& qrUrl, const CancelToken* cancel) {
+Reply FetchQrImageReply(const RequestFrame& frame, const std::string& qrUrl,
+                        const CancelToken* cancel) {
   return FetchAbsoluteUrl(frame, qrUrl, cancel);
 }
 

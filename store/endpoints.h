@@ -14,19 +14,22 @@ inline constexpr const char* kGameId = "100";
 inline constexpr std::chrono::milliseconds kStatusTimeout{60000};
 
 // POST /game: hwid, verify (the fingerprint string), gameid.
-Reply FetchProductReply(const RequestFrame& frame, const std::string& hwid, const std::string& fingerprint,
-                        const CancelToken* cancel = nullptr);
+Reply FetchProductReply(const RequestFrame& frame, const std::string& hwid,
+                        const std::string& fingerprint, const CancelToken* cancel = nullptr);
 
 // POST /game/create: hwid, productid, pluginid, payby, gameid.
 Reply CreateOrderReply(const RequestFrame& frame, const std::string& hwid, std::int32_t productid,
-                       std::int32_t pluginid, const std::string& payby, const CancelToken* cancel = nullptr);
+                       std::int32_t pluginid, const std::string& payby,
+                       const CancelToken* cancel = nullptr);
 
 // GET /game/status/ + orderSn, appended exactly as stored; 60 s for the whole exchange.
-Reply FetchOrderStatus(const RequestFrame& frame, const std::string& orderSn, const CancelToken* cancel = nullptr);
+Reply FetchOrderStatus(const RequestFrame& frame, const std::string& orderSn,
+                       const CancelToken* cancel = nullptr);
 
 // GET of qrurl exactly as received, no frame query. The image bytes when the reply is usable
 // (IsUsableQrImage), nullopt otherwise.
-Reply FetchQrImageReply(const RequestFrame& frame, const std::string& qrUrl, const CancelToken* cancel = nullptr);
+Reply FetchQrImageReply(const RequestFrame& frame, const std::string& qrUrl,
+                        const CancelToken* cancel = nullptr);
 std::optional<std::string> FetchQrImage(const RequestFrame& frame, const std::string& qrUrl,
                                         const CancelToken* cancel = nullptr);
 

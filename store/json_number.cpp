@@ -25,7 +25,8 @@ std::uint32_t LowBits32(const nlohmann::json& value) {
   if (value.is_number_integer()) return static_cast<std::uint32_t>(value.get<std::int64_t>());
   const double number = std::trunc(value.get<double>());
   // 2^63 bounds what a signed 64-bit integer holds.
-  if (!std::isfinite(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0) return 0;
+  if (!std::isfinite(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0)
+    return 0;
   return static_cast<std::uint32_t>(static_cast<std::int64_t>(number));
 }
 

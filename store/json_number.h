@@ -18,6 +18,8 @@ inline bool NumberEquals(const nlohmann::json& value, std::int64_t target) {
 // low bits, 0, as the processor's conversion does. value must be a number.
 std::uint32_t LowBits32(const nlohmann::json& value);
 
-inline std::int32_t ToInt32(const nlohmann::json& value) { return static_cast<std::int32_t>(LowBits32(value)); }
+inline std::int32_t ToInt32(const nlohmann::json& value) {
+  return static_cast<std::int32_t>(LowBits32(value));
+}
 
 }  // namespace store

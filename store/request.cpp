@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t kMaxReplyBytes = 32 * 1024 * 1024;
 constexpr long kMaxRedirects = 50;
 
-struct EasyCleanup { void operator()(CURL* curl) const { curl_easy_cleanup(curl); } };
+struct EasyCleanup {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
 void EnsureCurlInitialised() {
@@ -94,8 +96,8 @@ std::string PercentEncode(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
   for (unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out += static_cast<char>(c);
     } else {
@@ -118,10 +120,11 @@ std::string EncodePairs(const FormPairs& pairs) {
   return out;
 }
 
-Reply SendStoreRequest(const RequestFrame& frame, const StoreRequest& request, const CancelToken* cancel) {
+Reply SendStoreRequest(const RequestFrame& frame, const StoreRequest& request,
+                       const CancelToken* cancel) {
   // The time stamp is taken immediately before sending, so every repetition carries a new one.
-  const std::string url =
-      frame.baseUrl + request.path + "?" + EncodePairs({{"channel", frame.channel}, {"_time", MakeTimeStamp()}});
+  const std::string url = frame.baseUrl + request.path + "?" +
+                          EncodePairs({{"channel", frame.channel}, {"_time", MakeTimeStamp()}});
   if (request.method == Method::Post) {
     const std::string body = EncodePairs(request.form);
     return Perform(frame, url, &body, request.totalTimeout, cancel);
@@ -129,7 +132,8 @@ Reply SendStoreRequest(const RequestFrame& frame, const StoreRequest& request, c
   return Perform(frame, url, nullptr, request.totalTimeout, cancel);
 }
 
-Reply FetchAbsoluteUrl(const RequestFrame& frame, const std::string& url, const CancelToken* cancel) {
+Reply FetchAbsoluteUrl(const RequestFrame& frame, const std::string& url,
+                       const CancelToken* cancel) {
   return Perform(frame, url, nullptr, std::chrono::milliseconds{0}, cancel);
 }
 

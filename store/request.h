@@ -31,8 +31,8 @@ using FormPairs = std::vector<std::pair<std::string, std::string>>;
 
 struct StoreRequest {
   Method method = Method::Get;
-  std::string path;  // appended to the base URL as is, e.g. "/game"
-  FormPairs form;    // POST body, sent in this order
+  std::string path;                           // appended to the base URL as is, e.g. "/game"
+  FormPairs form;                             // POST body, sent in this order
   std::chrono::milliseconds totalTimeout{0};  // 0: no limit on the whole exchange
 };
 
@@ -45,7 +45,8 @@ Reply SendStoreRequest(const RequestFrame& frame, const StoreRequest& request,
 
 // GET of an absolute URL without the frame's query (the QR image): same header, TLS and
 // redirect rules, no total time-out.
-Reply FetchAbsoluteUrl(const RequestFrame& frame, const std::string& url, const CancelToken* cancel = nullptr);
+Reply FetchAbsoluteUrl(const RequestFrame& frame, const std::string& url,
+                       const CancelToken* cancel = nullptr);
 
 // Every byte except ASCII letters, digits and "-._~" becomes %XX (upper-case); space is %20.
 std::string PercentEncode(std::string_view text);

@@ -3,7 +3,9 @@
 namespace store {
 namespace {
 
-platform::WideString Ascii(const std::string& text) { return platform::WideString(text.begin(), text.end()); }
+platform::WideString Ascii(const std::string& text) {
+  return platform::WideString(text.begin(), text.end());
+}
 
 // Windows reports x64 and Itanium as 64-bit; uname's names for the same machines.
 bool Is64BitMachine(const std::string& machine) {
@@ -13,12 +15,14 @@ bool Is64BitMachine(const std::string& machine) {
 }  // namespace
 
 platform::WideString FormatUserAgent(const std::optional<platform::OsVersion>& version,
-                                     const std::string& productNameUtf8, const std::string& machine) {
+                                     const std::string& productNameUtf8,
+                                     const std::string& machine) {
   platform::WideString text = u"Mozilla/5.0 (";
   if (version) {
     text += Ascii(std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
                   std::to_string(version->build & 0xFFFFu) + "; ");
-    platform::WideString product = productNameUtf8.empty() ? platform::WideString{} : platform::FromUtf8(productNameUtf8);
+    platform::WideString product =
+        productNameUtf8.empty() ? platform::WideString{} : platform::FromUtf8(productNameUtf8);
     // The spelling is the one the store's statistics already know.
     if (product.empty()) product = u"Unknow Windows";
     text += product + u"; ";
@@ -45,7 +49,8 @@ std::string UserAgentForRequests(const platform::WideString& userAgent) {
 }
 
 std::string MakeTimeStamp(std::chrono::system_clock::time_point at) {
-  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch());
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch());
   return std::to_string(static_cast<long long>(milliseconds.count()));
 }
 

@@ -16,7 +16,8 @@ platform::WideString BuildUserAgent();
 // The same text from given system facts: version (nullopt: unknown), product name in UTF-8
 // (empty: unknown) and machine architecture as uname spells it (empty: unknown).
 platform::WideString FormatUserAgent(const std::optional<platform::OsVersion>& version,
-                                     const std::string& productNameUtf8, const std::string& machine);
+                                     const std::string& productNameUtf8,
+                                     const std::string& machine);
 
 // The narrow form handed to every request: the locale's code set, unconvertible characters
 // replaced by its default character.

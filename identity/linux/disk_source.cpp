@@ -23,14 +23,12 @@ constexpr unsigned kSgTimeoutMs = 3000;
 
 bool IsDiskName(std::string_view n) {
   const auto digitsFrom = [&](std::size_t at) {
-    return at < n.size() &&
-           std::all_of(n.begin() + static_cast<std::ptrdiff_t>(at), n.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
+    return at < n.size() && std::all_of(n.begin() + static_cast<std::ptrdiff_t>(at), n.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
   };
   const auto lettersFrom = [&](std::size_t at) {
-    return at < n.size() &&
-           std::all_of(n.begin() + static_cast<std::ptrdiff_t>(at), n.end(),
-                       [](char c) { return c >= 'a' && c <= 'z'; });
+    return at < n.size() && std::all_of(n.begin() + static_cast<std::ptrdiff_t>(at), n.end(),
+                                        [](char c) { return c >= 'a' && c <= 'z'; });
   };
   if (n.starts_with("sd") || n.starts_with("hd") || n.starts_with("vd")) return lettersFrom(2);
   if (n.starts_with("xvd")) return lettersFrom(3);
@@ -39,8 +37,7 @@ bool IsDiskName(std::string_view n) {
     const auto namespaceAt = n.find('n', 4);
     // Partitions (p) and the hidden per-controller paths of multipath (c) are not disks.
     return namespaceAt != std::string_view::npos && n.find('p') == std::string_view::npos &&
-           n.find('c', 4) == std::string_view::npos &&
-           digitsFrom(namespaceAt + 1);
+           n.find('c', 4) == std::string_view::npos && digitsFrom(namespaceAt + 1);
   }
   return false;
 }
@@ -118,10 +115,10 @@ std::optional<IdentifyBlock> IdentifyThroughSgIo(const std::string& devicePath) 
   }
   IdentifyBlock block{};
   unsigned char cdb[16] = {};
-  cdb[0] = 0x85;                 // ATA PASS-THROUGH (16)
-  cdb[1] = 4 << 1;               // protocol: PIO data-in
-  cdb[2] = 0x0E;                 // data from the device, length in blocks, taken from the count
-  cdb[6] = 1;                    // one block
+  cdb[0] = 0x85;    // ATA PASS-THROUGH (16)
+  cdb[1] = 4 << 1;  // protocol: PIO data-in
+  cdb[2] = 0x0E;    // data from the device, length in blocks, taken from the count
+  cdb[6] = 1;       // one block
   cdb[14] = kAtaIdentifyDevice;
   unsigned char sense[32] = {};
   sg_io_hdr_t io{};
@@ -193,10 +190,10 @@ DescriptorTexts ReadDescriptorTexts(const std::string& sysRoot, const std::strin
   const std::string block = sysRoot + "/block/" + disk.name;
   const std::string device = block + "/device";
   DescriptorTexts texts;
-  texts.vendor = FirstNonEmpty({Attribute(device + "/vendor"),
-                                UdevProperty(udevDataDir, disk, "ID_VENDOR")});
-  texts.product = FirstNonEmpty({Attribute(device + "/model"),
-                                 UdevProperty(udevDataDir, disk, "ID_MODEL")});
+  texts.vendor =
+      FirstNonEmpty({Attribute(device + "/vendor"), UdevProperty(udevDataDir, disk, "ID_VENDOR")});
+  texts.product =
+      FirstNonEmpty({Attribute(device + "/model"), UdevProperty(udevDataDir, disk, "ID_MODEL")});
   texts.revision = FirstNonEmpty({Attribute(device + "/rev"), Attribute(device + "/firmware_rev"),
                                   UdevProperty(udevDataDir, disk, "ID_REVISION")});
   texts.serial = FirstNonEmpty({Attribute(block + "/serial"), Attribute(device + "/serial"),
@@ -221,7 +218,8 @@ std::vector<IdentifyBlock> LinuxDiskSource::SmartIdentify() const {
 std::vector<std::vector<std::uint8_t>> LinuxDiskSource::StorageDescriptors() const {
   std::vector<std::vector<std::uint8_t>> descriptors;
   for (const auto& disk : ListDisks(sysRoot_)) {
-    descriptors.push_back(BuildStorageDescriptor(ReadDescriptorTexts(sysRoot_, udevDataDir_, disk)));
+    descriptors.push_back(
+        BuildStorageDescriptor(ReadDescriptorTexts(sysRoot_, udevDataDir_, disk)));
   }
   return descriptors;
 }

@@ -15,7 +15,7 @@ namespace identity::linux_host {
 inline constexpr std::size_t kMaxDisks = 16;
 
 struct BlockDisk {
-  std::string name;  // "sda", "vda", "nvme0n1"
+  std::string name;        // "sda", "vda", "nvme0n1"
   std::string devNumbers;  // "8:0", from the dev attribute
 };
 
@@ -43,7 +43,8 @@ class LinuxDiskSource final : public DiskSource {
  public:
   LinuxDiskSource(std::string sysRoot = "/sys", std::string devDir = "/dev",
                   std::string udevDataDir = "/run/udev/data")
-      : sysRoot_(std::move(sysRoot)), devDir_(std::move(devDir)),
+      : sysRoot_(std::move(sysRoot)),
+        devDir_(std::move(devDir)),
         udevDataDir_(std::move(udevDataDir)) {}
 
   std::vector<IdentifyBlock> SmartIdentify() const override;

@@ -68,8 +68,8 @@ std::optional<std::vector<std::uint8_t>> ReadAt(int fd, std::uint64_t offset, st
   std::vector<std::uint8_t> data(count);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(fd, data.data() + done, count - done,
-                                static_cast<off_t>(offset + done));
+    const ssize_t got =
+        ::pread(fd, data.data() + done, count - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::nullopt;
     done += static_cast<std::size_t>(got);

@@ -85,9 +85,8 @@ std::optional<std::uint32_t> FromDeviceNode(const std::string& devDir, const std
     return std::nullopt;
   }
   const auto end = uevent->find('\n', at);
-  const std::string name = uevent->substr(at + kKey.size(), end == std::string::npos
-                                                                ? std::string::npos
-                                                                : end - at - kKey.size());
+  const std::string name = uevent->substr(
+      at + kKey.size(), end == std::string::npos ? std::string::npos : end - at - kKey.size());
   if (name.empty() || name.find("..") != std::string::npos) {
     return std::nullopt;
   }
@@ -109,8 +108,8 @@ std::optional<dev_t> ParseDeviceNumbers(std::string_view numbers) {
   const auto minorText = numbers.substr(colon + 1);
   const auto a = std::from_chars(majorText.data(), majorText.data() + majorText.size(), major);
   const auto b = std::from_chars(minorText.data(), minorText.data() + minorText.size(), minor);
-  if (a.ec != std::errc() || a.ptr != majorText.data() + majorText.size() ||
-      b.ec != std::errc() || b.ptr != minorText.data() + minorText.size()) {
+  if (a.ec != std::errc() || a.ptr != majorText.data() + majorText.size() || b.ec != std::errc() ||
+      b.ptr != minorText.data() + minorText.size()) {
     return std::nullopt;
   }
   return makedev(major, minor);
@@ -143,9 +142,12 @@ std::optional<std::uint32_t> SerialFromUuidText(std::string_view uuid) {
   for (const char c : uuid) {
     if (c == '-') continue;
     int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
     if (v < 0) return std::nullopt;
     value = (value << 4) | static_cast<std::uint32_t>(v);
     if (++digits == 8) return value;

@@ -23,11 +23,12 @@ std::optional<std::uint32_t> SerialFromSuperblock(int fd);
 
 class RootVolumeSource final : public VolumeSource {
  public:
-  RootVolumeSource(std::string procMountinfo = "/proc/self/mountinfo",
-                   std::string devDir = "/dev", std::string sysRoot = "/sys",
-                   std::string udevDataDir = "/run/udev/data")
-      : mountinfo_(std::move(procMountinfo)), devDir_(std::move(devDir)),
-        sysRoot_(std::move(sysRoot)), udevDataDir_(std::move(udevDataDir)) {}
+  RootVolumeSource(std::string procMountinfo = "/proc/self/mountinfo", std::string devDir = "/dev",
+                   std::string sysRoot = "/sys", std::string udevDataDir = "/run/udev/data")
+      : mountinfo_(std::move(procMountinfo)),
+        devDir_(std::move(devDir)),
+        sysRoot_(std::move(sysRoot)),
+        udevDataDir_(std::move(udevDataDir)) {}
   std::string_view Name() const override { return "root file system UUID"; }
   std::optional<std::uint32_t> Serial() const override;
 

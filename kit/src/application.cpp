@@ -26,7 +26,6 @@ struct Application::Impl {
   std::function<void(int)> fatalExit;
 };
 
-
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
   g_instance = this;
   QApplication::setQuitOnLastWindowClosed(false);

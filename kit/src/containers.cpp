@@ -17,7 +17,9 @@ Container::~Container() {
   children_.clear();
 }
 
-bool Container::Add(std::unique_ptr<Control> control) { return AddAt(std::move(control), GetCount()); }
+bool Container::Add(std::unique_ptr<Control> control) {
+  return AddAt(std::move(control), GetCount());
+}
 
 bool Container::AddAt(std::unique_ptr<Control> control, int index) {
   if (!control || index < 0 || index > GetCount()) return false;
@@ -57,8 +59,10 @@ int Container::GetItemIndex(const Control* control) const {
 }
 
 void Container::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (EqualsNoCase(name, u"inset")) inset_ = detail::ParseRect(value);
-  else if (EqualsNoCase(name, u"childpadding")) childPadding_ = detail::ParseInt(value);
+  if (EqualsNoCase(name, u"inset"))
+    inset_ = detail::ParseRect(value);
+  else if (EqualsNoCase(name, u"childpadding"))
+    childPadding_ = detail::ParseInt(value);
   else if (EqualsNoCase(name, u"childalign")) {
     std::u16string v = detail::ToLower(value);
     childAlign_ = v == u"center" ? 1 : v == u"right" ? 2 : 0;
@@ -113,15 +117,20 @@ void Container::PlaceStacked(Control& child, Rect area) {
     return;
   }
   const Rect pad = child.GetPadding();
-  Rect r{area.left + pad.left, area.top + pad.top, area.right - pad.right, area.bottom - pad.bottom};
+  Rect r{area.left + pad.left, area.top + pad.top, area.right - pad.right,
+         area.bottom - pad.bottom};
   Size est = child.EstimateSize(Size{r.Width(), r.Height()});
   if (est.cx > 0 && est.cx < r.Width()) {
-    int off = childAlign_ == 1 ? (r.Width() - est.cx) / 2 : childAlign_ == 2 ? r.Width() - est.cx : 0;
+    int off = childAlign_ == 1   ? (r.Width() - est.cx) / 2
+              : childAlign_ == 2 ? r.Width() - est.cx
+                                 : 0;
     r.left += off;
     r.right = r.left + est.cx;
   }
   if (est.cy > 0 && est.cy < r.Height()) {
-    int off = childVAlign_ == 1 ? (r.Height() - est.cy) / 2 : childVAlign_ == 2 ? r.Height() - est.cy : 0;
+    int off = childVAlign_ == 1   ? (r.Height() - est.cy) / 2
+              : childVAlign_ == 2 ? r.Height() - est.cy
+                                  : 0;
     r.top += off;
     r.bottom = r.top + est.cy;
   }
@@ -167,8 +176,10 @@ void LayoutAlongAxis(std::vector<std::unique_ptr<Control>>& children, Rect area,
     Item item{child.get(), child->EstimateSize(avail)};
     const int mainFixed = vertical ? item.est.cy : item.est.cx;
     const int mainPad = vertical ? pad.top + pad.bottom : pad.left + pad.right;
-    if (mainFixed > 0) fixedTotal += mainFixed;
-    else ++stretchCount;
+    if (mainFixed > 0)
+      fixedTotal += mainFixed;
+    else
+      ++stretchCount;
     fixedTotal += mainPad;
     items.push_back(item);
   }
@@ -186,7 +197,8 @@ void LayoutAlongAxis(std::vector<std::unique_ptr<Control>>& children, Rect area,
     int main = vertical ? item.est.cy : item.est.cx;
     if (main <= 0) {
       main = perStretch + (++stretchSeen == stretchCount ? lastExtra : 0);
-      main = vertical ? Clamp(main, c.GetMinHeight(), c.GetMaxHeight()) : Clamp(main, c.GetMinWidth(), c.GetMaxWidth());
+      main = vertical ? Clamp(main, c.GetMinHeight(), c.GetMaxHeight())
+                      : Clamp(main, c.GetMinWidth(), c.GetMaxWidth());
     }
     const int crossPadBefore = vertical ? pad.left : pad.top;
     const int crossPadAfter = vertical ? pad.right : pad.bottom;
@@ -227,7 +239,8 @@ bool TabLayout::SelectItem(int index) {
   curSel_ = index;
   ShowOnly(index);
   NeedParentUpdate();
-  if (PaintManager* pm = GetManager()) pm->SendNotify(this, kNotifyTabSelect, static_cast<WParam>(index), old);
+  if (PaintManager* pm = GetManager())
+    pm->SendNotify(this, kNotifyTabSelect, static_cast<WParam>(index), old);
   return true;
 }
 

@@ -114,15 +114,19 @@ static int ParseAlign(std::u16string_view value, int current, bool vertical) {
   std::u16string v = detail::ToLower(value);
   int align = current;
   if (!vertical) {
-    if (v.find(u"left") != std::u16string::npos) align = (align & ~detail::kAlignHMask) | detail::kAlignLeft;
+    if (v.find(u"left") != std::u16string::npos)
+      align = (align & ~detail::kAlignHMask) | detail::kAlignLeft;
     if (v.find(u"center") != std::u16string::npos && v.find(u"vcenter") == std::u16string::npos)
       align = (align & ~detail::kAlignHMask) | detail::kAlignCenter;
-    if (v.find(u"right") != std::u16string::npos) align = (align & ~detail::kAlignHMask) | detail::kAlignRight;
+    if (v.find(u"right") != std::u16string::npos)
+      align = (align & ~detail::kAlignHMask) | detail::kAlignRight;
   }
-  if (v.find(u"top") != std::u16string::npos) align = (align & ~detail::kAlignVMask) | detail::kAlignTop;
+  if (v.find(u"top") != std::u16string::npos)
+    align = (align & ~detail::kAlignVMask) | detail::kAlignTop;
   if (v.find(u"vcenter") != std::u16string::npos || (vertical && v == u"center"))
     align = (align & ~detail::kAlignVMask);
-  if (v.find(u"bottom") != std::u16string::npos) align = (align & ~detail::kAlignVMask) | detail::kAlignBottom;
+  if (v.find(u"bottom") != std::u16string::npos)
+    align = (align & ~detail::kAlignVMask) | detail::kAlignBottom;
   return align;
 }
 
@@ -132,58 +136,91 @@ void Control::SetAttribute(std::u16string_view name, std::u16string_view value) 
     if (auto c = detail::ParseColor(value)) out = *c;
     Invalidate();
   };
-  if (is(u"name")) SetName(std::u16string(value));
-  else if (is(u"text")) SetText(std::u16string(value));
-  else if (is(u"tooltip")) SetToolTip(std::u16string(value));
-  else if (is(u"visible")) SetVisible(detail::ParseBool(value));
-  else if (is(u"enabled")) SetEnabled(detail::ParseBool(value));
+  if (is(u"name"))
+    SetName(std::u16string(value));
+  else if (is(u"text"))
+    SetText(std::u16string(value));
+  else if (is(u"tooltip"))
+    SetToolTip(std::u16string(value));
+  else if (is(u"visible"))
+    SetVisible(detail::ParseBool(value));
+  else if (is(u"enabled"))
+    SetEnabled(detail::ParseBool(value));
   else if (is(u"mouse")) {
     mouseEnabled_ = detail::ParseBool(value);
-    if (peer_->widget) peer_->widget->setAttribute(Qt::WA_TransparentForMouseEvents, !mouseEnabled_);
-  }
-  else if (is(u"tag")) SetTag(static_cast<std::uintptr_t>(std::max(0, detail::ParseInt(value))));
-  else if (is(u"width")) SetFixedWidth(detail::ParseInt(value));
-  else if (is(u"height")) SetFixedHeight(detail::ParseInt(value));
-  else if (is(u"minwidth")) minWidth_ = detail::ParseInt(value);
-  else if (is(u"maxwidth")) maxWidth_ = detail::ParseInt(value);
-  else if (is(u"minheight")) minHeight_ = detail::ParseInt(value);
-  else if (is(u"maxheight")) maxHeight_ = detail::ParseInt(value);
-  else if (is(u"padding")) padding_ = detail::ParseRect(value);
-  else if (is(u"float")) float_ = detail::ParseBool(value);
+    if (peer_->widget)
+      peer_->widget->setAttribute(Qt::WA_TransparentForMouseEvents, !mouseEnabled_);
+  } else if (is(u"tag"))
+    SetTag(static_cast<std::uintptr_t>(std::max(0, detail::ParseInt(value))));
+  else if (is(u"width"))
+    SetFixedWidth(detail::ParseInt(value));
+  else if (is(u"height"))
+    SetFixedHeight(detail::ParseInt(value));
+  else if (is(u"minwidth"))
+    minWidth_ = detail::ParseInt(value);
+  else if (is(u"maxwidth"))
+    maxWidth_ = detail::ParseInt(value);
+  else if (is(u"minheight"))
+    minHeight_ = detail::ParseInt(value);
+  else if (is(u"maxheight"))
+    maxHeight_ = detail::ParseInt(value);
+  else if (is(u"padding"))
+    padding_ = detail::ParseRect(value);
+  else if (is(u"float"))
+    float_ = detail::ParseBool(value);
   else if (is(u"pos")) {
     floatPos_ = detail::ParseRect(value);
     // A size from pos serves layouts that place the control without float.
     if (floatPos_.Width() > 0 && fixedWidth_ == 0) fixedWidth_ = floatPos_.Width();
     if (floatPos_.Height() > 0 && fixedHeight_ == 0) fixedHeight_ = floatPos_.Height();
-  }
-  else if (is(u"bkcolor")) color(bkColor_);
-  else if (is(u"bkcolor2")) color(bkColor2_);
-  else if (is(u"bordercolor")) color(borderColor_);
-  else if (is(u"textcolor")) color(textColor_);
-  else if (is(u"disabledtextcolor")) color(disabledTextColor_);
-  else if (is(u"bordersize")) borderSize_ = detail::ParseInt(value);
-  else if (is(u"borderround")) borderRound_ = detail::ParseSize(value);
-  else if (is(u"bkimage")) SetBkImage(std::u16string(value));
-  else if (is(u"foreimage")) SetForeImage(std::u16string(value));
-  else if (is(u"font")) SetFontId(detail::ParseInt(value, -1));
-  else if (is(u"align")) align_ = ParseAlign(value, align_, false);
-  else if (is(u"valign")) align_ = ParseAlign(value, align_, true);
-  else if (is(u"textpadding")) textPadding_ = detail::ParseRect(value);
-  else if (is(u"showhtml")) showHtml_ = detail::ParseBool(value);
-  else if (is(u"multiline") || is(u"wordbreak")) multiline_ = detail::ParseBool(value);
-  else if (is(u"endellipsis")) endEllipsis_ = detail::ParseBool(value);
+  } else if (is(u"bkcolor"))
+    color(bkColor_);
+  else if (is(u"bkcolor2"))
+    color(bkColor2_);
+  else if (is(u"bordercolor"))
+    color(borderColor_);
+  else if (is(u"textcolor"))
+    color(textColor_);
+  else if (is(u"disabledtextcolor"))
+    color(disabledTextColor_);
+  else if (is(u"bordersize"))
+    borderSize_ = detail::ParseInt(value);
+  else if (is(u"borderround"))
+    borderRound_ = detail::ParseSize(value);
+  else if (is(u"bkimage"))
+    SetBkImage(std::u16string(value));
+  else if (is(u"foreimage"))
+    SetForeImage(std::u16string(value));
+  else if (is(u"font"))
+    SetFontId(detail::ParseInt(value, -1));
+  else if (is(u"align"))
+    align_ = ParseAlign(value, align_, false);
+  else if (is(u"valign"))
+    align_ = ParseAlign(value, align_, true);
+  else if (is(u"textpadding"))
+    textPadding_ = detail::ParseRect(value);
+  else if (is(u"showhtml"))
+    showHtml_ = detail::ParseBool(value);
+  else if (is(u"multiline") || is(u"wordbreak"))
+    multiline_ = detail::ParseBool(value);
+  else if (is(u"endellipsis"))
+    endEllipsis_ = detail::ParseBool(value);
   else if (is(u"cursor")) {
     std::u16string v = detail::ToLower(value);
     cursor_ = v == u"hand" ? 1 : v == u"ibeam" ? 2 : 0;
     if (peer_->widget)
-      peer_->widget->setCursor(cursor_ == 1 ? Qt::PointingHandCursor : cursor_ == 2 ? Qt::IBeamCursor : Qt::ArrowCursor);
+      peer_->widget->setCursor(cursor_ == 1   ? Qt::PointingHandCursor
+                               : cursor_ == 2 ? Qt::IBeamCursor
+                                              : Qt::ArrowCursor);
   }
 }
 
 void Control::ApplyAttributeList(std::u16string_view list) {
   std::size_t i = 0;
   while (i < list.size()) {
-    while (i < list.size() && (list[i] == u' ' || list[i] == u'\t' || list[i] == u'\n' || list[i] == u'\r')) ++i;
+    while (i < list.size() &&
+           (list[i] == u' ' || list[i] == u'\t' || list[i] == u'\n' || list[i] == u'\r'))
+      ++i;
     std::size_t eq = list.find(u'=', i);
     if (eq == std::u16string_view::npos) break;
     std::u16string_view attr = list.substr(i, eq - i);
@@ -204,8 +241,10 @@ void Control::Attach(PaintManager* manager, Container* parent) {
   // Widgets are made top-down: a control whose parent has no widget yet gets its own when the
   // parent joins a window.
   QWidget* parentWidget = nullptr;
-  if (parent) parentWidget = parent->Widget();
-  else if (manager) parentWidget = static_cast<QWidget*>(manager->Host());
+  if (parent)
+    parentWidget = parent->Widget();
+  else if (manager)
+    parentWidget = static_cast<QWidget*>(manager->Host());
   if (!parentWidget) {
     OnAttached();
     return;
@@ -216,8 +255,7 @@ void Control::Attach(PaintManager* manager, Container* parent) {
     peer_->widget->setToolTip(detail::ToQt(toolTip_));
     peer_->widget->setEnabled(enabled_);
     peer_->widget->setAttribute(Qt::WA_TransparentForMouseEvents, !mouseEnabled_);
-    if (cursor_)
-      peer_->widget->setCursor(cursor_ == 1 ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    if (cursor_) peer_->widget->setCursor(cursor_ == 1 ? Qt::PointingHandCursor : Qt::IBeamCursor);
     peer_->widget->setVisible(visible_);
   } else if (peer_->widget->parentWidget() != parentWidget) {
     peer_->widget->setParent(parentWidget);
@@ -233,10 +271,12 @@ void Control::SetPos(Rect rect) {
   if (!peer_->widget) return;
   peer_->widget->setObjectName(detail::ToQt(name_));
   Rect origin;
-  if (parent_) origin = parent_->GetPos();
-  else if (manager_) origin = Rect{};
-  peer_->widget->setGeometry(rect.left - origin.left, rect.top - origin.top, std::max(0, rect.Width()),
-                             std::max(0, rect.Height()));
+  if (parent_)
+    origin = parent_->GetPos();
+  else if (manager_)
+    origin = Rect{};
+  peer_->widget->setGeometry(rect.left - origin.left, rect.top - origin.top,
+                             std::max(0, rect.Width()), std::max(0, rect.Height()));
   peer_->widget->update();
 }
 
@@ -260,7 +300,8 @@ void Control::PaintText(detail::Painter& painter, std::uint32_t color, bool html
   if (!enabled_ && disabledTextColor_) color = disabledTextColor_;
   QRect area = painter.Bounds().adjusted(textPadding_.left, textPadding_.top, -textPadding_.right,
                                          -textPadding_.bottom);
-  painter.Text(GetText(), area, font_, color ? color : 0xFF000000u, align_, html, multiline_, endEllipsis_);
+  painter.Text(GetText(), area, font_, color ? color : 0xFF000000u, align_, html, multiline_,
+               endEllipsis_);
 }
 
 }  // namespace kit

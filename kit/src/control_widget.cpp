@@ -9,7 +9,8 @@
 
 namespace kit::detail {
 
-ControlWidget::ControlWidget(Control* control, QWidget* parent) : QWidget(parent), control_(control) {
+ControlWidget::ControlWidget(Control* control, QWidget* parent)
+    : QWidget(parent), control_(control) {
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(false);
 }
@@ -29,7 +30,9 @@ void ControlWidget::paintEvent(QPaintEvent*) {
   control_->Paint(painter);
 }
 
-static Point PosOf(const QPointF& p) { return Point{static_cast<int>(p.x()), static_cast<int>(p.y())}; }
+static Point PosOf(const QPointF& p) {
+  return Point{static_cast<int>(p.x()), static_cast<int>(p.y())};
+}
 
 void ControlWidget::mousePressEvent(QMouseEvent* event) {
   if (!control_ || !control_->IsInteractive() || event->button() != Qt::LeftButton) {
@@ -63,15 +66,18 @@ void ControlWidget::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
-  control_->OnMouse(MouseInput{MouseAction::Wheel, PosOf(event->position()), true, event->angleDelta().y()});
+  control_->OnMouse(
+      MouseInput{MouseAction::Wheel, PosOf(event->position()), true, event->angleDelta().y()});
 }
 
 void ControlWidget::enterEvent(QEnterEvent*) {
-  if (control_ && control_->IsInteractive()) control_->OnMouse(MouseInput{MouseAction::Enter, {}, true, 0});
+  if (control_ && control_->IsInteractive())
+    control_->OnMouse(MouseInput{MouseAction::Enter, {}, true, 0});
 }
 
 void ControlWidget::leaveEvent(QEvent*) {
-  if (control_ && control_->IsInteractive()) control_->OnMouse(MouseInput{MouseAction::Leave, {}, false, 0});
+  if (control_ && control_->IsInteractive())
+    control_->OnMouse(MouseInput{MouseAction::Leave, {}, false, 0});
 }
 
 }  // namespace kit::detail

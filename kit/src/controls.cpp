@@ -27,15 +27,17 @@ void Label::SetText(std::u16string text) {
 }
 
 void Label::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (EqualsNoCase(name, u"autocalcwidth")) autoCalcWidth_ = detail::ParseBool(value);
-  else Control::SetAttribute(name, value);
+  if (EqualsNoCase(name, u"autocalcwidth"))
+    autoCalcWidth_ = detail::ParseBool(value);
+  else
+    Control::SetAttribute(name, value);
 }
 
 Size Label::EstimateSize(Size available) {
   Size size = Control::EstimateSize(available);
   if (autoCalcWidth_) {
-    int w = detail::MeasureText(GetManager(), GetText(), GetFontId(), showHtml_) + textPadding_.left +
-            textPadding_.right + 1;
+    int w = detail::MeasureText(GetManager(), GetText(), GetFontId(), showHtml_) +
+            textPadding_.left + textPadding_.right + 1;
     if (GetMaxWidth() > 0) w = std::min(w, GetMaxWidth());
     if (GetFixedWidth() > 0 && GetMaxWidth() <= 0) w = std::min(w, GetFixedWidth());
     size.cx = std::max(w, std::max(1, GetMinWidth()));
@@ -60,17 +62,27 @@ bool Button::Activate() {
 
 void Button::SetAttribute(std::u16string_view name, std::u16string_view value) {
   auto is = [&](std::u16string_view n) { return EqualsNoCase(name, n); };
-  if (is(u"normalimage")) normalImage_ = value;
-  else if (is(u"hotimage")) hotImage_ = value;
-  else if (is(u"pushedimage")) pushedImage_ = value;
-  else if (is(u"disabledimage")) disabledImage_ = value;
-  else if (is(u"stateimage")) stateImage_ = value;
-  else if (is(u"statecount")) stateCount_ = detail::ParseInt(value);
-  else if (is(u"hottextcolor")) hotTextColor_ = detail::ParseColor(value).value_or(0);
-  else if (is(u"pushedtextcolor")) pushedTextColor_ = detail::ParseColor(value).value_or(0);
-  else if (is(u"hotbkcolor")) hotBkColor_ = detail::ParseColor(value).value_or(0);
-  else if (is(u"focusedimage")) {}
-  else Label::SetAttribute(name, value);
+  if (is(u"normalimage"))
+    normalImage_ = value;
+  else if (is(u"hotimage"))
+    hotImage_ = value;
+  else if (is(u"pushedimage"))
+    pushedImage_ = value;
+  else if (is(u"disabledimage"))
+    disabledImage_ = value;
+  else if (is(u"stateimage"))
+    stateImage_ = value;
+  else if (is(u"statecount"))
+    stateCount_ = detail::ParseInt(value);
+  else if (is(u"hottextcolor"))
+    hotTextColor_ = detail::ParseColor(value).value_or(0);
+  else if (is(u"pushedtextcolor"))
+    pushedTextColor_ = detail::ParseColor(value).value_or(0);
+  else if (is(u"hotbkcolor"))
+    hotBkColor_ = detail::ParseColor(value).value_or(0);
+  else if (is(u"focusedimage")) {
+  } else
+    Label::SetAttribute(name, value);
   Invalidate();
 }
 
@@ -85,10 +97,14 @@ void Button::PaintStatusImage(detail::Painter& painter) {
   }
   if (!drawn) {
     const std::u16string* pick = &normalImage_;
-    if (state == 3 && !disabledImage_.empty()) pick = &disabledImage_;
-    else if (state == 2 && !pushedImage_.empty()) pick = &pushedImage_;
-    else if (state == 2 && !hotImage_.empty()) pick = &hotImage_;
-    else if (state == 1 && !hotImage_.empty()) pick = &hotImage_;
+    if (state == 3 && !disabledImage_.empty())
+      pick = &disabledImage_;
+    else if (state == 2 && !pushedImage_.empty())
+      pick = &pushedImage_;
+    else if (state == 2 && !hotImage_.empty())
+      pick = &hotImage_;
+    else if (state == 1 && !hotImage_.empty())
+      pick = &hotImage_;
     if (!painter.DrawImage(*pick) && pick != &normalImage_) painter.DrawImage(normalImage_);
   }
 }
@@ -97,21 +113,30 @@ void Button::Paint(detail::Painter& painter) {
   Control::Paint(painter);
   const int state = !IsEnabled() ? 3 : IsPushed() ? 2 : IsHot() ? 1 : 0;
   std::uint32_t color = GetTextColor();
-  if (state == 2 && pushedTextColor_) color = pushedTextColor_;
-  else if ((state == 1 || state == 2) && hotTextColor_) color = hotTextColor_;
+  if (state == 2 && pushedTextColor_)
+    color = pushedTextColor_;
+  else if ((state == 1 || state == 2) && hotTextColor_)
+    color = hotTextColor_;
   PaintText(painter, color, IsShowHtml());
 }
 
 void Button::OnMouse(const detail::MouseInput& input) {
   switch (input.action) {
-    case detail::MouseAction::Enter: SetHot(true); break;
-    case detail::MouseAction::Leave: SetHot(false); break;
-    case detail::MouseAction::Press: SetPushed(true); break;
+    case detail::MouseAction::Enter:
+      SetHot(true);
+      break;
+    case detail::MouseAction::Leave:
+      SetHot(false);
+      break;
+    case detail::MouseAction::Press:
+      SetPushed(true);
+      break;
     case detail::MouseAction::Release:
       SetPushed(false);
       if (input.inside) Activate();  // may destroy this control; nothing after it
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -165,9 +190,12 @@ void Edit::SetReadOnly(bool readOnly) {
 }
 
 void Edit::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (EqualsNoCase(name, u"readonly")) SetReadOnly(detail::ParseBool(value));
-  else if (EqualsNoCase(name, u"nativebkcolor")) SetBkColor(detail::ParseColor(value).value_or(0));
-  else Control::SetAttribute(name, value);
+  if (EqualsNoCase(name, u"readonly"))
+    SetReadOnly(detail::ParseBool(value));
+  else if (EqualsNoCase(name, u"nativebkcolor"))
+    SetBkColor(detail::ParseColor(value).value_or(0));
+  else
+    Control::SetAttribute(name, value);
 }
 
 void Edit::SetEnabled(bool enabled) {
@@ -194,12 +222,17 @@ bool Progress::SetValue(int value) {
 }
 
 void Progress::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (EqualsNoCase(name, u"min")) min_ = detail::ParseInt(value);
-  else if (EqualsNoCase(name, u"max")) max_ = detail::ParseInt(value, 100);
-  else if (EqualsNoCase(name, u"value")) value_ = std::clamp(detail::ParseInt(value), min_, std::max(min_, max_));
-  else if (EqualsNoCase(name, u"forecolor")) foreColor_ = detail::ParseColor(value).value_or(0);
-  else if (EqualsNoCase(name, u"hor")) {}
-  else Control::SetAttribute(name, value);
+  if (EqualsNoCase(name, u"min"))
+    min_ = detail::ParseInt(value);
+  else if (EqualsNoCase(name, u"max"))
+    max_ = detail::ParseInt(value, 100);
+  else if (EqualsNoCase(name, u"value"))
+    value_ = std::clamp(detail::ParseInt(value), min_, std::max(min_, max_));
+  else if (EqualsNoCase(name, u"forecolor"))
+    foreColor_ = detail::ParseColor(value).value_or(0);
+  else if (EqualsNoCase(name, u"hor")) {
+  } else
+    Control::SetAttribute(name, value);
 }
 
 void Progress::Paint(detail::Painter& painter) {
@@ -208,7 +241,8 @@ void Progress::Paint(detail::Painter& painter) {
   painter.Fill(GetBkColor());
   painter.DrawImage(GetBkImage());
   const int span = std::max(1, max_ - min_);
-  const int doneWidth = static_cast<int>(static_cast<long long>(all.width()) * (value_ - min_) / span);
+  const int doneWidth =
+      static_cast<int>(static_cast<long long>(all.width()) * (value_ - min_) / span);
   if (doneWidth <= 0) return;
   QRect done(all.left(), all.top(), doneWidth, all.height());
   painter.Raw().save();
@@ -234,23 +268,26 @@ LoadingSpinner::LoadingSpinner() : ticker_(std::make_unique<Ticker>()) {
 
 LoadingSpinner::~LoadingSpinner() { ticker_->timer.stop(); }
 
-void LoadingSpinner::Start() {
-  ticker_->timer.start(std::max(1, interval_));
-}
+void LoadingSpinner::Start() { ticker_->timer.start(std::max(1, interval_)); }
 
 void LoadingSpinner::Stop() { ticker_->timer.stop(); }
 
 bool LoadingSpinner::IsRunning() const { return ticker_->timer.isActive(); }
 
 void LoadingSpinner::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (EqualsNoCase(name, u"image")) image_ = value;
-  else if (EqualsNoCase(name, u"framecount")) frameCount_ = std::max(1, detail::ParseInt(value, 12));
+  if (EqualsNoCase(name, u"image"))
+    image_ = value;
+  else if (EqualsNoCase(name, u"framecount"))
+    frameCount_ = std::max(1, detail::ParseInt(value, 12));
   else if (EqualsNoCase(name, u"interval")) {
     interval_ = std::max(1, detail::ParseInt(value, 50));
     if (IsRunning()) Start();
-  } else if (EqualsNoCase(name, u"autostart")) autoStart_ = detail::ParseBool(value);
-  else if (EqualsNoCase(name, u"forecolor")) foreColor_ = detail::ParseColor(value).value_or(foreColor_);
-  else Control::SetAttribute(name, value);
+  } else if (EqualsNoCase(name, u"autostart"))
+    autoStart_ = detail::ParseBool(value);
+  else if (EqualsNoCase(name, u"forecolor"))
+    foreColor_ = detail::ParseColor(value).value_or(foreColor_);
+  else
+    Control::SetAttribute(name, value);
 }
 
 void LoadingSpinner::OnAttached() {
@@ -261,7 +298,8 @@ void LoadingSpinner::Paint(detail::Painter& painter) {
   Control::Paint(painter);
   QRect box = painter.Bounds();
   const int side = std::min(box.width(), box.height());
-  QRect square(box.left() + (box.width() - side) / 2, box.top() + (box.height() - side) / 2, side, side);
+  QRect square(box.left() + (box.width() - side) / 2, box.top() + (box.height() - side) / 2, side,
+               side);
   if (!image_.empty() && GetManager()) {
     detail::Painter framePainter(painter.Raw(), GetManager(), square);
     if (framePainter.DrawStateImage(image_, frame_, frameCount_)) return;

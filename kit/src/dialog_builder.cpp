@@ -57,7 +57,8 @@ bool ParseXml(std::string_view text, XmlNode& root, std::string& error) {
     }
   }
   if (reader.hasError()) {
-    error = "XML error at line " + std::to_string(reader.lineNumber()) + ": " + reader.errorString().toStdString();
+    error = "XML error at line " + std::to_string(reader.lineNumber()) + ": " +
+            reader.errorString().toStdString();
     return false;
   }
   if (!haveRoot) {
@@ -135,13 +136,20 @@ class Builder {
     for (const auto& [k, v] : node.attributes) {
       const QString key = k.toLower();
       const std::u16string value = detail::FromQt(v);
-      if (key == u"size") w.size = detail::ParseSize(value);
-      else if (key == u"caption") w.caption = detail::ParseRect(value);
-      else if (key == u"roundcorner") w.roundCorner = detail::ParseSize(value);
-      else if (key == u"shadowimage") w.shadowImage = value;
-      else if (key == u"shadowsize") w.shadowSize = detail::ParseInt(value);
-      else if (key == u"bktrans") w.bkTrans = detail::ParseBool(value);
-      else if (key == u"bkcolor") w.bkColor = detail::ParseColor(value).value_or(0);
+      if (key == u"size")
+        w.size = detail::ParseSize(value);
+      else if (key == u"caption")
+        w.caption = detail::ParseRect(value);
+      else if (key == u"roundcorner")
+        w.roundCorner = detail::ParseSize(value);
+      else if (key == u"shadowimage")
+        w.shadowImage = value;
+      else if (key == u"shadowsize")
+        w.shadowSize = detail::ParseInt(value);
+      else if (key == u"bktrans")
+        w.bkTrans = detail::ParseBool(value);
+      else if (key == u"bkcolor")
+        w.bkColor = detail::ParseColor(value).value_or(0);
     }
     window_ = w;
   }
@@ -164,7 +172,8 @@ class Builder {
     }
     if (node.name == u"default") {
       const QString cls = node.Attribute("name").toLower();
-      if (!cls.isEmpty()) manager_.Defaults().byClass[detail::FromQt(cls)] = detail::FromQt(node.Attribute("value"));
+      if (!cls.isEmpty())
+        manager_.Defaults().byClass[detail::FromQt(cls)] = detail::FromQt(node.Attribute("value"));
       return true;
     }
     if (node.name == u"include") {
@@ -186,7 +195,8 @@ class Builder {
       }
       for (const XmlNode& child : root.children) {
         if (!IsResourceElement(child.name)) {
-          error_ = file + ": element <" + child.name.toStdString() + "> not allowed in an included file";
+          error_ =
+              file + ": element <" + child.name.toStdString() + "> not allowed in an included file";
           return false;
         }
         if (!ReadResource(child, depth + 1)) return false;
@@ -204,13 +214,16 @@ class Builder {
     }
     std::unique_ptr<Control> control = factory->second();
     auto defaults = manager_.Defaults().byClass.find(detail::FromQt(node.name));
-    if (defaults != manager_.Defaults().byClass.end()) control->ApplyAttributeList(defaults->second);
-    for (const auto& [k, v] : node.attributes) control->SetAttribute(detail::FromQt(k), detail::FromQt(v));
+    if (defaults != manager_.Defaults().byClass.end())
+      control->ApplyAttributeList(defaults->second);
+    for (const auto& [k, v] : node.attributes)
+      control->SetAttribute(detail::FromQt(k), detail::FromQt(v));
 
     auto* container = dynamic_cast<Container*>(control.get());
     for (const XmlNode& childNode : node.children) {
       if (!container) {
-        error_ = "<" + node.name.toStdString() + "> cannot hold <" + childNode.name.toStdString() + ">";
+        error_ =
+            "<" + node.name.toStdString() + "> cannot hold <" + childNode.name.toStdString() + ">";
         return nullptr;
       }
       std::unique_ptr<Control> child = BuildControl(childNode);
@@ -249,7 +262,8 @@ class Builder {
 
 }  // namespace
 
-std::unique_ptr<Control> DialogBuilder::Create(std::u16string_view layoutFile, PaintManager& manager) {
+std::unique_ptr<Control> DialogBuilder::Create(std::u16string_view layoutFile,
+                                               PaintManager& manager) {
   error_.clear();
   const std::string file = detail::NormalizeSkinPath(layoutFile);
   Application* app = Application::Instance();

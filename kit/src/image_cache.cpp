@@ -13,7 +13,8 @@ const QImage& ImageCache::Get(const QString& name) {
   QImage image;
   if (Application* app = Application::Instance()) {
     if (auto bytes = app->ReadSkinFile(NormalizeSkinPath(FromQt(name)))) {
-      image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()));
+      image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                         static_cast<int>(bytes->size()));
     }
   }
   return fromSkin.emplace(name, std::move(image)).first->second;

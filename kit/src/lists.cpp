@@ -31,14 +31,18 @@ void ListLabelElement::SetSelected(bool selected) {
 
 void ListLabelElement::Paint(detail::Painter& painter) {
   Control::Paint(painter);
-  if (selected_) painter.Fill(0xFFE3EEFBu);
-  else if (IsHot()) painter.Fill(0xFFF2F6FCu);
+  if (selected_)
+    painter.Fill(0xFFE3EEFBu);
+  else if (IsHot())
+    painter.Fill(0xFFF2F6FCu);
   PaintText(painter, GetTextColor(), IsShowHtml());
 }
 
 void ListLabelElement::OnMouse(const detail::MouseInput& input) {
-  if (input.action == detail::MouseAction::Enter) SetHot(true);
-  else if (input.action == detail::MouseAction::Leave) SetHot(false);
+  if (input.action == detail::MouseAction::Enter)
+    SetHot(true);
+  else if (input.action == detail::MouseAction::Leave)
+    SetHot(false);
 }
 
 // ---- ListContainerElement ----
@@ -52,9 +56,12 @@ void ListContainerElement::Paint(detail::Painter& painter) {
 }
 
 void ListContainerElement::OnMouse(const detail::MouseInput& input) {
-  if (input.action == detail::MouseAction::Enter) SetHot(true);
-  else if (input.action == detail::MouseAction::Leave) SetHot(false);
-  else if (input.action == detail::MouseAction::Wheel && GetParent()) GetParent()->OnMouse(input);
+  if (input.action == detail::MouseAction::Enter)
+    SetHot(true);
+  else if (input.action == detail::MouseAction::Leave)
+    SetHot(false);
+  else if (input.action == detail::MouseAction::Wheel && GetParent())
+    GetParent()->OnMouse(input);
 }
 
 // ---- Combo ----
@@ -64,7 +71,8 @@ namespace {
 // The drop-down box of a combo: a popup window listing the entries.
 class ComboPopup : public QWidget {
  public:
-  explicit ComboPopup(Combo* combo) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), combo_(combo) {
+  explicit ComboPopup(Combo* combo)
+      : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), combo_(combo) {
     setMouseTracking(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
   }
@@ -100,13 +108,16 @@ class ComboPopup : public QWidget {
       Control* item = combo_->GetItemAt(i);
       const int h = RowHeight(i);
       QRect row(1, top, width() - 2, h);
-      if (i == hot_) p.fillRect(row, detail::ToQColor(hotColor));
-      else if (i == combo_->GetCurSel()) p.fillRect(row, QColor(0xF0, 0xF4, 0xFA));
+      if (i == hot_)
+        p.fillRect(row, detail::ToQColor(hotColor));
+      else if (i == combo_->GetCurSel())
+        p.fillRect(row, QColor(0xF0, 0xF4, 0xFA));
       detail::Painter painter(p, combo_->GetManager(), row);
-      QRect textRect = row.adjusted(textPadding.left, textPadding.top, -textPadding.right, -textPadding.bottom);
+      QRect textRect =
+          row.adjusted(textPadding.left, textPadding.top, -textPadding.right, -textPadding.bottom);
       painter.Text(item->GetText(), textRect, item->GetFontId() >= 0 ? item->GetFontId() : font,
-                   item->GetTextColor() ? item->GetTextColor() : textColor, detail::kAlignLeft, false,
-                   false, true);
+                   item->GetTextColor() ? item->GetTextColor() : textColor, detail::kAlignLeft,
+                   false, false, true);
       top += h;
     }
   }
@@ -161,12 +172,14 @@ bool Combo::SelectItem(int index, bool takeFocus) {
   if (index < 0 || index >= GetCount()) return false;
   if (index == curSel_) return true;
   const int old = curSel_;
-  if (auto* previous = dynamic_cast<ListLabelElement*>(GetItemAt(old))) previous->SetSelected(false);
+  if (auto* previous = dynamic_cast<ListLabelElement*>(GetItemAt(old)))
+    previous->SetSelected(false);
   curSel_ = index;
   if (auto* now = dynamic_cast<ListLabelElement*>(GetItemAt(index))) now->SetSelected(true);
   if (takeFocus && Widget()) Widget()->setFocus();
   Invalidate();
-  if (PaintManager* pm = GetManager()) pm->SendNotify(this, kNotifyItemSelect, static_cast<WParam>(index), old);
+  if (PaintManager* pm = GetManager())
+    pm->SendNotify(this, kNotifyItemSelect, static_cast<WParam>(index), old);
   return true;
 }
 
@@ -212,25 +225,39 @@ bool Combo::IsDroppedDown() const { return dropDown_->popup && dropDown_->popup-
 
 void Combo::SetAttribute(std::u16string_view name, std::u16string_view value) {
   auto is = [&](std::u16string_view n) { return EqualsNoCase(name, n); };
-  if (is(u"normalimage")) normalImage_ = value;
-  else if (is(u"hotimage")) hotImage_ = value;
-  else if (is(u"pushedimage")) pushedImage_ = value;
-  else if (is(u"disabledimage")) disabledImage_ = value;
-  else if (is(u"itemtextpadding")) itemTextPadding_ = detail::ParseRect(value);
-  else if (is(u"itemfont")) itemFont_ = detail::ParseInt(value, -1);
-  else if (is(u"itemtextcolor")) itemTextColor_ = detail::ParseColor(value).value_or(0);
-  else if (is(u"itemhotbkcolor")) itemHotBkColor_ = detail::ParseColor(value).value_or(0);
-  else if (is(u"dropboxsize")) dropBoxSize_ = detail::ParseSize(value);
-  else if (is(u"itemselectedbkcolor") || is(u"itemalign") || is(u"vscrollbar") || is(u"itemshowhtml")) {}
-  else Container::SetAttribute(name, value);
+  if (is(u"normalimage"))
+    normalImage_ = value;
+  else if (is(u"hotimage"))
+    hotImage_ = value;
+  else if (is(u"pushedimage"))
+    pushedImage_ = value;
+  else if (is(u"disabledimage"))
+    disabledImage_ = value;
+  else if (is(u"itemtextpadding"))
+    itemTextPadding_ = detail::ParseRect(value);
+  else if (is(u"itemfont"))
+    itemFont_ = detail::ParseInt(value, -1);
+  else if (is(u"itemtextcolor"))
+    itemTextColor_ = detail::ParseColor(value).value_or(0);
+  else if (is(u"itemhotbkcolor"))
+    itemHotBkColor_ = detail::ParseColor(value).value_or(0);
+  else if (is(u"dropboxsize"))
+    dropBoxSize_ = detail::ParseSize(value);
+  else if (is(u"itemselectedbkcolor") || is(u"itemalign") || is(u"vscrollbar") ||
+           is(u"itemshowhtml")) {
+  } else
+    Container::SetAttribute(name, value);
 }
 
 void Combo::Paint(detail::Painter& painter) {
   Control::Paint(painter);
   const std::u16string* pick = &normalImage_;
-  if (!IsEnabled() && !disabledImage_.empty()) pick = &disabledImage_;
-  else if ((IsPushed() || IsDroppedDown()) && !pushedImage_.empty()) pick = &pushedImage_;
-  else if (IsHot() && !hotImage_.empty()) pick = &hotImage_;
+  if (!IsEnabled() && !disabledImage_.empty())
+    pick = &disabledImage_;
+  else if ((IsPushed() || IsDroppedDown()) && !pushedImage_.empty())
+    pick = &pushedImage_;
+  else if (IsHot() && !hotImage_.empty())
+    pick = &hotImage_;
   const bool imaged = painter.DrawImage(*pick) || painter.DrawImage(normalImage_);
   if (!imaged) {
     // No picture in the skin: a plain box with an arrow.
@@ -257,9 +284,15 @@ void Combo::Paint(detail::Painter& painter) {
 
 void Combo::OnMouse(const detail::MouseInput& input) {
   switch (input.action) {
-    case detail::MouseAction::Enter: SetHot(true); break;
-    case detail::MouseAction::Leave: SetHot(false); break;
-    case detail::MouseAction::Press: SetPushed(true); break;
+    case detail::MouseAction::Enter:
+      SetHot(true);
+      break;
+    case detail::MouseAction::Leave:
+      SetHot(false);
+      break;
+    case detail::MouseAction::Press:
+      SetPushed(true);
+      break;
     case detail::MouseAction::Release:
       SetPushed(false);
       if (input.inside) ShowDropDown();
@@ -270,7 +303,8 @@ void Combo::OnMouse(const detail::MouseInput& input) {
       SelectItem(next, true);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -355,19 +389,24 @@ void List::SetScrollPos(int pos) {
 
 void List::SetAttribute(std::u16string_view name, std::u16string_view value) {
   auto is = [&](std::u16string_view n) { return EqualsNoCase(name, n); };
-  if (is(u"header")) headerHidden_ = EqualsNoCase(value, u"hidden") || EqualsNoCase(value, u"false");
-  else if (is(u"itemfont")) itemFont_ = detail::ParseInt(value, -1);
-  else if (is(u"itemtextcolor")) itemTextColor_ = detail::ParseColor(value).value_or(0);
-  else if (is(u"itemlinecolor")) itemLineColor_ = detail::ParseColor(value).value_or(0);
+  if (is(u"header"))
+    headerHidden_ = EqualsNoCase(value, u"hidden") || EqualsNoCase(value, u"false");
+  else if (is(u"itemfont"))
+    itemFont_ = detail::ParseInt(value, -1);
+  else if (is(u"itemtextcolor"))
+    itemTextColor_ = detail::ParseColor(value).value_or(0);
+  else if (is(u"itemlinecolor"))
+    itemLineColor_ = detail::ParseColor(value).value_or(0);
   else if (is(u"itemhotbkcolor") || is(u"itemselectedbkcolor") || is(u"vscrollbar") ||
            is(u"hscrollbar") || is(u"itemalign") || is(u"itemshowhtml") || is(u"itembkcolor") ||
-           is(u"itemtextpadding"))
-    {}
-  else VerticalLayout::SetAttribute(name, value);
+           is(u"itemtextpadding")) {
+  } else
+    VerticalLayout::SetAttribute(name, value);
 }
 
 void List::OnMouse(const detail::MouseInput& input) {
-  if (input.action == detail::MouseAction::Wheel) SetScrollPos(scroll_ - input.wheelDelta / 120 * 30);
+  if (input.action == detail::MouseAction::Wheel)
+    SetScrollPos(scroll_ - input.wheelDelta / 120 * 30);
 }
 
 void List::LayoutChildren(Rect area) {
@@ -375,7 +414,8 @@ void List::LayoutChildren(Rect area) {
   if (header_) {
     header_->SetVisible(!headerHidden_);
     if (!headerHidden_) {
-      const int h = header_->GetFixedHeight() > 0 ? header_->GetFixedHeight() : kDefaultHeaderHeight;
+      const int h =
+          header_->GetFixedHeight() > 0 ? header_->GetFixedHeight() : kDefaultHeaderHeight;
       header_->SetPos(Rect{area.left, top, area.right, top + h});
       top += h;
     }
@@ -399,7 +439,8 @@ void List::LayoutChildren(Rect area) {
           "QScrollBar::handle:vertical{background:#c8ccd2;border-radius:4px;min-height:24px;}"
           "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
           "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}"));
-      QObject::connect(bar_->bar.data(), &QScrollBar::valueChanged, [this](int v) { SetScrollPos(v); });
+      QObject::connect(bar_->bar.data(), &QScrollBar::valueChanged,
+                       [this](int v) { SetScrollPos(v); });
     }
     if (bar_->bar) {
       bar_->bar->setVisible(overflow);

@@ -25,12 +25,23 @@ void AppendAscii(std::u16string& out, const char* text) {
 
 void AppendEscaped(std::u16string& out, char16_t c) {
   switch (c) {
-    case u'<': AppendAscii(out, "&lt;"); break;
-    case u'>': AppendAscii(out, "&gt;"); break;
-    case u'&': AppendAscii(out, "&amp;"); break;
-    case u'"': AppendAscii(out, "&quot;"); break;
-    case u'\n': AppendAscii(out, "<br/>"); break;
-    default: out.push_back(c);
+    case u'<':
+      AppendAscii(out, "&lt;");
+      break;
+    case u'>':
+      AppendAscii(out, "&gt;");
+      break;
+    case u'&':
+      AppendAscii(out, "&amp;");
+      break;
+    case u'"':
+      AppendAscii(out, "&quot;");
+      break;
+    case u'\n':
+      AppendAscii(out, "<br/>");
+      break;
+    default:
+      out.push_back(c);
   }
 }
 
@@ -91,14 +102,24 @@ std::optional<ParsedTag> ReadTag(std::u16string_view text) {
       if (!tag.closing && !IsColor(rest)) return std::nullopt;
       if (tag.closing && !rest.empty()) return std::nullopt;
       break;
-    case u'b': tag.kind = TagKind::Bold; if (!rest.empty()) return std::nullopt; break;
-    case u'i': tag.kind = TagKind::Italic; if (!rest.empty()) return std::nullopt; break;
-    case u'u': tag.kind = TagKind::Underline; if (!rest.empty()) return std::nullopt; break;
+    case u'b':
+      tag.kind = TagKind::Bold;
+      if (!rest.empty()) return std::nullopt;
+      break;
+    case u'i':
+      tag.kind = TagKind::Italic;
+      if (!rest.empty()) return std::nullopt;
+      break;
+    case u'u':
+      tag.kind = TagKind::Underline;
+      if (!rest.empty()) return std::nullopt;
+      break;
     case u'n':
       if (!rest.empty() || tag.closing) return std::nullopt;
       tag.lineBreak = true;
       break;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
   tag.argument = std::u16string(rest);
   return tag;
@@ -108,13 +129,12 @@ std::u16string CssColor(std::u16string_view hash) {
   // #aarrggbb -> rgba(); #rrggbb as it is.
   if (hash.size() == 7) return std::u16string(hash);
   auto hex = [&](std::size_t i) {
-    auto d = [](char16_t c) {
-      return c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10;
-    };
+    auto d = [](char16_t c) { return c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10; };
     return d(hash[i]) * 16 + d(hash[i + 1]);
   };
   std::string css = "rgba(" + std::to_string(hex(3)) + "," + std::to_string(hex(5)) + "," +
-                    std::to_string(hex(7)) + "," + std::to_string(hex(1) / 255.0).substr(0, 5) + ")";
+                    std::to_string(hex(7)) + "," + std::to_string(hex(1) / 255.0).substr(0, 5) +
+                    ")";
   return std::u16string(css.begin(), css.end());
 }
 
@@ -149,9 +169,15 @@ std::u16string OpenSpan(const ParsedTag& tag, const FontLookup& fonts) {
       out += CssColor(tag.argument);
       AppendAscii(out, ";\">");
       break;
-    case TagKind::Bold: AppendAscii(out, "<span style=\"font-weight:bold;\">"); break;
-    case TagKind::Italic: AppendAscii(out, "<span style=\"font-style:italic;\">"); break;
-    case TagKind::Underline: AppendAscii(out, "<span style=\"text-decoration:underline;\">"); break;
+    case TagKind::Bold:
+      AppendAscii(out, "<span style=\"font-weight:bold;\">");
+      break;
+    case TagKind::Italic:
+      AppendAscii(out, "<span style=\"font-style:italic;\">");
+      break;
+    case TagKind::Underline:
+      AppendAscii(out, "<span style=\"text-decoration:underline;\">");
+      break;
   }
   return out;
 }

@@ -27,19 +27,29 @@ std::unique_ptr<MenuCommand> TakeMenuCommand(WParam wParam) {
 }
 
 void MenuRoot::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (EqualsNoCase(name, u"itemfont")) itemFont_ = detail::ParseInt(value, -1);
-  else if (EqualsNoCase(name, u"itemhotbkcolor")) itemHotBkColor_ = detail::ParseColor(value).value_or(itemHotBkColor_);
-  else if (EqualsNoCase(name, u"itemtextcolor")) itemTextColor_ = detail::ParseColor(value).value_or(0);
-  else if (EqualsNoCase(name, u"itemtextpadding")) itemTextPadding_ = detail::ParseRect(value);
-  else if (EqualsNoCase(name, u"iconsize")) iconSize_ = detail::ParseSize(value);
-  else VerticalLayout::SetAttribute(name, value);
+  if (EqualsNoCase(name, u"itemfont"))
+    itemFont_ = detail::ParseInt(value, -1);
+  else if (EqualsNoCase(name, u"itemhotbkcolor"))
+    itemHotBkColor_ = detail::ParseColor(value).value_or(itemHotBkColor_);
+  else if (EqualsNoCase(name, u"itemtextcolor"))
+    itemTextColor_ = detail::ParseColor(value).value_or(0);
+  else if (EqualsNoCase(name, u"itemtextpadding"))
+    itemTextPadding_ = detail::ParseRect(value);
+  else if (EqualsNoCase(name, u"iconsize"))
+    iconSize_ = detail::ParseSize(value);
+  else
+    VerticalLayout::SetAttribute(name, value);
 }
 
 void MenuElement::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (EqualsNoCase(name, u"icon")) icon_ = value;
-  else if (EqualsNoCase(name, u"userdata")) userData_ = value;
-  else if (EqualsNoCase(name, u"checked")) checked_ = detail::ParseBool(value);
-  else if (EqualsNoCase(name, u"iconpadding")) iconLeft_ = detail::ParseRect(value).left;
+  if (EqualsNoCase(name, u"icon"))
+    icon_ = value;
+  else if (EqualsNoCase(name, u"userdata"))
+    userData_ = value;
+  else if (EqualsNoCase(name, u"checked"))
+    checked_ = detail::ParseBool(value);
+  else if (EqualsNoCase(name, u"iconpadding"))
+    iconLeft_ = detail::ParseRect(value).left;
   else if (EqualsNoCase(name, u"textpadding") || EqualsNoCase(name, u"itemtextpadding")) {
     textPadding_ = detail::ParseRect(value);
     hasTextPadding_ = true;
@@ -55,16 +65,23 @@ void MenuElement::Paint(detail::Painter& painter) {
   const auto* menu = dynamic_cast<const MenuRoot*>(GetParent());
   Control::Paint(painter);
   if (IsHot() && IsEnabled()) {
-    const std::uint32_t hot = hasHotColor_ ? hotColor_ : menu ? menu->ItemHotBkColor() : 0xFFEFEFEFu;
+    const std::uint32_t hot = hasHotColor_ ? hotColor_
+                              : menu       ? menu->ItemHotBkColor()
+                                           : 0xFFEFEFEFu;
     painter.Fill(hot);
   }
   const Size icon = menu ? menu->IconSize() : Size{20, 20};
   QRect b = painter.Bounds();
   if (!icon_.empty())
-    painter.DrawImage(icon_, QRect(b.left() + iconLeft_, b.top() + (b.height() - icon.cy) / 2, icon.cx, icon.cy));
-  const Rect pad = hasTextPadding_ ? textPadding_ : menu ? menu->ItemTextPadding() : Rect{48, 0, 0, 0};
+    painter.DrawImage(
+        icon_, QRect(b.left() + iconLeft_, b.top() + (b.height() - icon.cy) / 2, icon.cx, icon.cy));
+  const Rect pad = hasTextPadding_ ? textPadding_
+                   : menu          ? menu->ItemTextPadding()
+                                   : Rect{48, 0, 0, 0};
   const int font = GetFontId() >= 0 ? GetFontId() : menu ? menu->ItemFont() : -1;
-  std::uint32_t color = GetTextColor() ? GetTextColor() : menu && menu->ItemTextColor() ? menu->ItemTextColor() : 0xFF333333u;
+  std::uint32_t color = GetTextColor()                  ? GetTextColor()
+                        : menu && menu->ItemTextColor() ? menu->ItemTextColor()
+                                                        : 0xFF333333u;
   painter.Text(GetText(), b.adjusted(pad.left, pad.top, -pad.right, -pad.bottom), font, color,
                detail::kAlignLeft, IsShowHtml(), false, true);
 }

@@ -25,11 +25,21 @@ MessageResult ShowQtBox(const MessageBoxRequest& request) {
   box.setWindowTitle(detail::ToQt(request.caption));
   box.setText(detail::ToQt(request.text));
   switch (request.icon) {
-    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageIcon::Error:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MessageIcon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MessageIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MessageIcon::Warning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MessageIcon::None:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
   }
   if (request.buttons == MessageButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -39,7 +49,8 @@ MessageResult ShowQtBox(const MessageBoxRequest& request) {
     box.setStandardButtons(QMessageBox::Ok);
   }
   const int answer = box.exec();
-  if (request.buttons == MessageButtons::YesNo) return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
+  if (request.buttons == MessageButtons::YesNo)
+    return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
   return MessageResult::Ok;
 }
 
@@ -59,12 +70,13 @@ void SetMessageBoxPresenter(std::shared_ptr<MessageBoxPresenter> presenter) {
   g_presenter = std::move(presenter);
 }
 
-MessageResult MessageBox(const WindowImplBase* owner, std::u16string_view text, std::u16string_view caption,
-                         MessageIcon icon, MessageButtons buttons) {
+MessageResult MessageBox(const WindowImplBase* owner, std::u16string_view text,
+                         std::u16string_view caption, MessageIcon icon, MessageButtons buttons) {
   MessageBoxRequest request{owner, std::u16string(text), std::u16string(caption), icon, buttons};
   if (Application::IsUiThread()) return PresentOnUiThread(request);
   MessageResult result = Fallback(buttons);
-  if (!UiDispatcher::Instance().Invoke([&] { result = PresentOnUiThread(request); })) return Fallback(buttons);
+  if (!UiDispatcher::Instance().Invoke([&] { result = PresentOnUiThread(request); }))
+    return Fallback(buttons);
   return result;
 }
 

@@ -52,7 +52,8 @@ bool PaintManager::AddImageFromBytes(std::u16string name, std::string_view bytes
                                      std::uint32_t transparentBackgroundArgb) {
   if (name.empty() || bytes.empty()) return false;
   QImage decoded;
-  if (!decoded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
+  if (!decoded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                            static_cast<int>(bytes.size())))
     return false;
   // Transparent pixels take the given background, as the window's bitmaps have no alpha.
   QImage flat(decoded.size(), QImage::Format_ARGB32);
@@ -67,18 +68,24 @@ bool PaintManager::AddImageFromBytes(std::u16string name, std::string_view bytes
     std::function<void(Control*)> repaint = [&](Control* c) {
       c->Invalidate();
       if (auto* container = dynamic_cast<Container*>(c))
-        for (int i = 0; i < container->Container::GetCount(); ++i) repaint(container->Container::GetItemAt(i));
+        for (int i = 0; i < container->Container::GetCount(); ++i)
+          repaint(container->Container::GetItemAt(i));
     };
     repaint(root_.get());
   }
   return added;
 }
 
-bool PaintManager::RemoveImage(std::u16string_view name) { return images_->Remove(detail::ToQt(name)); }
+bool PaintManager::RemoveImage(std::u16string_view name) {
+  return images_->Remove(detail::ToQt(name));
+}
 
-bool PaintManager::HasImage(std::u16string_view name) const { return images_->Has(detail::ToQt(name)); }
+bool PaintManager::HasImage(std::u16string_view name) const {
+  return images_->Has(detail::ToQt(name));
+}
 
-void PaintManager::SendNotify(Control* sender, std::u16string_view type, WParam wParam, LParam lParam) {
+void PaintManager::SendNotify(Control* sender, std::u16string_view type, WParam wParam,
+                              LParam lParam) {
   if (!window_) return;
   TNotifyUI msg{std::u16string(type), sender, wParam, lParam};
   window_->Notify(msg);

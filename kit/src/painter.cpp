@@ -37,10 +37,14 @@ void DrawNinePatch(QPainter& painter, const QImage& image, QRect src, const Rect
   const int st = std::min(c.top, src.height()), sb = std::min(c.bottom, src.height() - st);
   const int dl = std::min(sl, dest.width()), dr = std::min(sr, dest.width() - dl);
   const int dt = std::min(st, dest.height()), db = std::min(sb, dest.height() - dt);
-  const int sx[4] = {src.left(), src.left() + sl, src.left() + src.width() - sr, src.left() + src.width()};
-  const int sy[4] = {src.top(), src.top() + st, src.top() + src.height() - sb, src.top() + src.height()};
-  const int dx[4] = {dest.left(), dest.left() + dl, dest.left() + dest.width() - dr, dest.left() + dest.width()};
-  const int dy[4] = {dest.top(), dest.top() + dt, dest.top() + dest.height() - db, dest.top() + dest.height()};
+  const int sx[4] = {src.left(), src.left() + sl, src.left() + src.width() - sr,
+                     src.left() + src.width()};
+  const int sy[4] = {src.top(), src.top() + st, src.top() + src.height() - sb,
+                     src.top() + src.height()};
+  const int dx[4] = {dest.left(), dest.left() + dl, dest.left() + dest.width() - dr,
+                     dest.left() + dest.width()};
+  const int dy[4] = {dest.top(), dest.top() + dt, dest.top() + dest.height() - db,
+                     dest.top() + dest.height()};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       QRect s(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]);
@@ -107,13 +111,22 @@ void Painter::Border(std::uint32_t argb, int width) {
 static Qt::Alignment ToQtAlign(int align) {
   Qt::Alignment a;
   switch (align & kAlignHMask) {
-    case kAlignCenter: a |= Qt::AlignHCenter; break;
-    case kAlignRight: a |= Qt::AlignRight; break;
-    default: a |= Qt::AlignLeft; break;
+    case kAlignCenter:
+      a |= Qt::AlignHCenter;
+      break;
+    case kAlignRight:
+      a |= Qt::AlignRight;
+      break;
+    default:
+      a |= Qt::AlignLeft;
+      break;
   }
-  if (align & kAlignTop) a |= Qt::AlignTop;
-  else if (align & kAlignBottom) a |= Qt::AlignBottom;
-  else a |= Qt::AlignVCenter;
+  if (align & kAlignTop)
+    a |= Qt::AlignTop;
+  else if (align & kAlignBottom)
+    a |= Qt::AlignBottom;
+  else
+    a |= Qt::AlignVCenter;
   return a;
 }
 

@@ -53,6 +53,7 @@ class Painter {
 int MeasureText(const PaintManager* manager, std::u16string_view text, int fontId, bool html);
 
 // Draws `image` (or its `source` part) into `dest` as a nine-patch with `corner` edges.
-void DrawNinePatch(QPainter& painter, const QImage& image, QRect source, const Rect& corner, QRect dest);
+void DrawNinePatch(QPainter& painter, const QImage& image, QRect source, const Rect& corner,
+                   QRect dest);
 
 }  // namespace kit::detail

@@ -23,12 +23,14 @@ bool DesktopOpen(const std::u16string& target) {
   // Local paths (absolute, with either separator) open as files; anything else as a URL.
   QString path = text;
   path.replace(u'\\', u'/');
-  QUrl url = QDir::isAbsolutePath(path) ? QUrl::fromLocalFile(path) : QUrl(text, QUrl::TolerantMode);
+  QUrl url =
+      QDir::isAbsolutePath(path) ? QUrl::fromLocalFile(path) : QUrl(text, QUrl::TolerantMode);
   if (!url.isValid() || url.isEmpty()) return false;
   return QDesktopServices::openUrl(url);
 }
 
-std::optional<std::u16string> DialogBrowse(const WindowImplBase* owner, const std::u16string& title) {
+std::optional<std::u16string> DialogBrowse(const WindowImplBase* owner,
+                                           const std::u16string& title) {
   QWidget* parent = owner && owner->IsWindow() ? owner->Host() : nullptr;
   const QString dir = QFileDialog::getExistingDirectory(parent, detail::ToQt(title), QString(),
                                                         QFileDialog::ShowDirsOnly);
@@ -74,7 +76,8 @@ void SetFolderBrowser(std::shared_ptr<FolderBrowser> browser) {
   g_browser = std::move(browser);
 }
 
-std::optional<std::u16string> BrowseForFolder(const WindowImplBase* owner, std::u16string_view title) {
+std::optional<std::u16string> BrowseForFolder(const WindowImplBase* owner,
+                                              std::u16string_view title) {
   std::shared_ptr<FolderBrowser> browser;
   {
     std::lock_guard lock(g_seamMutex);
@@ -88,7 +91,8 @@ std::optional<std::u16string> BrowseForFolder(const WindowImplBase* owner, std::
   return answer;
 }
 
-std::optional<std::u16string> ScriptedFolderBrowser::Browse(const WindowImplBase*, const std::u16string& title) {
+std::optional<std::u16string> ScriptedFolderBrowser::Browse(const WindowImplBase*,
+                                                            const std::u16string& title) {
   std::lock_guard lock(mutex_);
   titles_.push_back(title);
   if (answers_.empty()) return std::nullopt;

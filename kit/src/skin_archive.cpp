@@ -60,7 +60,8 @@ std::optional<std::string> SkinArchive::Read(const std::string& path) const {
       !(stat.valid & ZIP_STAT_SIZE) || stat.size > (64u << 20)) {
     return std::nullopt;
   }
-  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(
+      zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
   if (!file) return std::nullopt;
   std::string data(static_cast<std::size_t>(stat.size), '\0');
   std::size_t done = 0;

@@ -58,7 +58,8 @@ bool UiDispatcher::Post(std::function<void()> fn) {
   if (state_->closed || !state_->receiver) return false;
   state_->jobs.push_back(Job{std::move(fn), nullptr});
   // One queued call per job: the calls run in posting order and each runs what is queued.
-  QMetaObject::invokeMethod(state_->receiver, [this] { RunPending(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      state_->receiver, [this] { RunPending(); }, Qt::QueuedConnection);
   return true;
 }
 
@@ -79,7 +80,8 @@ bool UiDispatcher::Invoke(std::function<void()> fn) {
     std::lock_guard lock(state_->mutex);
     if (state_->closed || !state_->receiver) return false;
     state_->jobs.push_back(Job{std::move(fn), waiter});
-    QMetaObject::invokeMethod(state_->receiver, [this] { RunPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        state_->receiver, [this] { RunPending(); }, Qt::QueuedConnection);
   }
   std::unique_lock lock(waiter->mutex);
   waiter->done.wait(lock, [&] { return waiter->finished; });

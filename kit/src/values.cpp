@@ -10,9 +10,11 @@ char16_t Lower(char16_t c) {
 }
 
 std::u16string_view Trim(std::u16string_view v) {
-  while (!v.empty() && (v.front() == u' ' || v.front() == u'\t' || v.front() == u'\n' || v.front() == u'\r'))
+  while (!v.empty() &&
+         (v.front() == u' ' || v.front() == u'\t' || v.front() == u'\n' || v.front() == u'\r'))
     v.remove_prefix(1);
-  while (!v.empty() && (v.back() == u' ' || v.back() == u'\t' || v.back() == u'\n' || v.back() == u'\r'))
+  while (!v.empty() &&
+         (v.back() == u' ' || v.back() == u'\t' || v.back() == u'\n' || v.back() == u'\r'))
     v.remove_suffix(1);
   return v;
 }
@@ -45,10 +47,14 @@ std::optional<std::uint32_t> ParseColor(std::u16string_view value) {
   std::uint32_t v = 0;
   for (char16_t c : value) {
     int d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else return std::nullopt;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      return std::nullopt;
     v = (v << 4) | static_cast<std::uint32_t>(d);
   }
   if (value.size() == 6) v |= 0xFF000000u;
@@ -85,7 +91,8 @@ static void SplitInts(std::u16string_view value, int* out, int count) {
   std::size_t start = 0;
   while (index < count && start <= value.size()) {
     std::size_t comma = value.find(u',', start);
-    std::u16string_view part = value.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start);
+    std::u16string_view part = value.substr(
+        start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start);
     out[index++] = ParseInt(part, 0);
     if (comma == std::u16string_view::npos) break;
     start = comma + 1;
@@ -139,11 +146,16 @@ ImageRef ParseImageRef(std::u16string_view value) {
       v = value.substr(q, end - q);
       i = end;
     }
-    if (key == u"file" || key == u"res") ref.file = std::u16string(v);
-    else if (key == u"source") ref.source = ParseRect(v);
-    else if (key == u"corner") ref.corner = ParseRect(v);
-    else if (key == u"dest") ref.dest = ParseRect(v);
-    else if (key == u"fade") ref.fade = ParseInt(v, 255);
+    if (key == u"file" || key == u"res")
+      ref.file = std::u16string(v);
+    else if (key == u"source")
+      ref.source = ParseRect(v);
+    else if (key == u"corner")
+      ref.corner = ParseRect(v);
+    else if (key == u"dest")
+      ref.dest = ParseRect(v);
+    else if (key == u"fade")
+      ref.fade = ParseInt(v, 255);
   }
   return ref;
 }

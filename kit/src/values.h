@@ -24,9 +24,7 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string ToLower(std::u16string_view text);
 
 std::optional<std::uint32_t> ParseColor(std::u16string_view value);
-inline QColor ToQColor(std::uint32_t argb) {
-  return QColor::fromRgba(static_cast<QRgb>(argb));
-}
+inline QColor ToQColor(std::uint32_t argb) { return QColor::fromRgba(static_cast<QRgb>(argb)); }
 bool ParseBool(std::u16string_view value);
 int ParseInt(std::u16string_view value, int fallback = 0);
 Rect ParseRect(std::u16string_view value);

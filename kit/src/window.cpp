@@ -5,14 +5,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
-#include <QPointer>
-#include <QScreen>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegion>
+#include <QScreen>
 
-#include "control_widget.h"
 #include <QWindow>
+#include "control_widget.h"
 
 #include "kit/application.h"
 #include "kit/control.h"
@@ -82,7 +82,8 @@ bool WindowImplBase::Create(WindowImplBase* owner, std::u16string_view title) {
   std::unique_ptr<Control> root = builder.Create(skinFile, paintManager_);
   if (!root) {
     if (!fatalWithoutLayout_) return false;
-    MessageBox(nullptr, u"加载资源文件失败：" + skinFile, u"Duilib", MessageIcon::Error, MessageButtons::Ok);
+    MessageBox(nullptr, u"加载资源文件失败：" + skinFile, u"Duilib", MessageIcon::Error,
+               MessageButtons::Ok);
     if (Application* app = Application::Instance()) app->FatalExit(1);
     return false;
   }
@@ -218,10 +219,17 @@ LResult WindowImplBase::Dispatch(std::uint32_t msg, WParam wParam, LParam lParam
   }
   if (msg == kWmSysCommand) {
     switch (wParam & 0xFFF0) {
-      case kScMinimize: host_->showMinimized(); break;
-      case kScRestore: host_->showNormal(); break;
-      case kScClose: PostMessage(kWmClose, 0, 0); break;
-      default: break;  // skinned windows keep their size: no maximising
+      case kScMinimize:
+        host_->showMinimized();
+        break;
+      case kScRestore:
+        host_->showNormal();
+        break;
+      case kScClose:
+        PostMessage(kWmClose, 0, 0);
+        break;
+      default:
+        break;  // skinned windows keep their size: no maximising
     }
   }
   return 0;
@@ -238,7 +246,8 @@ void WindowImplBase::CenterWindow() {
   QRect area;
   if (owner_ && owner_->Host() && owner_->Host()->isVisible()) {
     area = owner_->Host()->frameGeometry();
-  } else if (QScreen* screen = host_->screen() ? host_->screen() : QGuiApplication::primaryScreen()) {
+  } else if (QScreen* screen =
+                 host_->screen() ? host_->screen() : QGuiApplication::primaryScreen()) {
     area = screen->availableGeometry();
   }
   if (area.isEmpty()) return;

@@ -23,7 +23,8 @@ WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttrib
       window_(window),
       attributes_(attributes),
       target_(std::make_shared<MessageTarget>()) {
-  if (attributes_.bkTrans || !attributes_.shadowImage.empty()) setAttribute(Qt::WA_TranslucentBackground);
+  if (attributes_.bkTrans || !attributes_.shadowImage.empty())
+    setAttribute(Qt::WA_TranslucentBackground);
   const Size size = attributes_.size;
   resize(size.cx > 0 ? size.cx : 400, size.cy > 0 ? size.cy : 300);
   std::lock_guard lock(target_->mutex);
@@ -81,8 +82,8 @@ bool WindowHost::InCaption(QPoint pos) const {
   if (c.bottom <= 0) return false;
   const Rect client = ClientRect();
   // The caption is measured from the window's top; its right edge counts from the right.
-  return pos.y() >= c.top && pos.y() < c.bottom && pos.x() >= c.left && pos.x() < width() - c.right &&
-         pos.x() >= client.left && pos.x() < client.right;
+  return pos.y() >= c.top && pos.y() < c.bottom && pos.x() >= c.left &&
+         pos.x() < width() - c.right && pos.x() >= client.left && pos.x() < client.right;
 }
 
 bool WindowHost::event(QEvent* event) {
@@ -103,8 +104,9 @@ void WindowHost::paintEvent(QPaintEvent*) {
   }
   const Rect c = ClientRect();
   QRectF content(c.left, c.top, c.Width(), c.Height());
-  QColor fill = attributes_.bkColor ? ToQColor(attributes_.bkColor)
-                                    : (attributes_.bkTrans ? QColor(Qt::transparent) : QColor(Qt::white));
+  QColor fill = attributes_.bkColor
+                    ? ToQColor(attributes_.bkColor)
+                    : (attributes_.bkTrans ? QColor(Qt::transparent) : QColor(Qt::white));
   if (fill.alpha() == 0) return;
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;

@@ -32,7 +32,8 @@ struct MessageTarget {
 class MessageEvent : public QEvent {
  public:
   static QEvent::Type EventType();
-  MessageEvent(std::uint32_t msg, WParam w, LParam l) : QEvent(EventType()), msg(msg), wParam(w), lParam(l) {}
+  MessageEvent(std::uint32_t msg, WParam w, LParam l)
+      : QEvent(EventType()), msg(msg), wParam(w), lParam(l) {}
   std::uint32_t msg;
   WParam wParam;
   LParam lParam;

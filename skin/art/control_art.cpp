@@ -14,10 +14,14 @@ using namespace palette;
 
 QColor Pick(State state, QColor normal, QColor hot, QColor pushed, QColor disabled) {
   switch (state) {
-    case State::Hot: return hot;
-    case State::Pushed: return pushed;
-    case State::Disabled: return disabled;
-    case State::Normal: break;
+    case State::Hot:
+      return hot;
+    case State::Pushed:
+      return pushed;
+    case State::Disabled:
+      return disabled;
+    case State::Normal:
+      break;
   }
   return normal;
 }
@@ -82,7 +86,8 @@ QImage ComboFace() {
     arrow.lineTo(27, 17.5);
     arrow.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(state == State::Disabled ? kDisabled : Pick(state, kTextSoft, kBlue, kBlue, kTextSoft));
+    p.setBrush(state == State::Disabled ? kDisabled
+                                        : Pick(state, kTextSoft, kBlue, kBlue, kTextSoft));
     p.drawPath(arrow);
   });
 }
@@ -131,9 +136,7 @@ QImage VerticalScrollBar() {
   });
 }
 
-QImage HorizontalScrollBar() {
-  return VerticalScrollBar().transformed(QTransform().rotate(90));
-}
+QImage HorizontalScrollBar() { return VerticalScrollBar().transformed(QTransform().rotate(90)); }
 
 // The folder button, 4 states of 16 x 16 side by side.
 QImage FolderButton() {
@@ -188,8 +191,8 @@ bool PaintControls(const QString& root) {
   ok &= Save(HorizontalScrollBar(), root, QStringLiteral("Common/hscrollbar.png"));
   ok &= Save(CaptionButton(false), root, QStringLiteral("Common/sysbtn_min.png"));
   ok &= Save(CaptionButton(true), root, QStringLiteral("Common/sysbtn_close.png"));
-  ok &= Save(FilledButton(kBlue, kBlueHot, kBluePushed), root,
-             QStringLiteral("Common/btn_blue.png"));
+  ok &=
+      Save(FilledButton(kBlue, kBlueHot, kBluePushed), root, QStringLiteral("Common/btn_blue.png"));
   ok &= Save(FilledButton(kGreen, kGreenHot, kGreenPushed), root,
              QStringLiteral("Common/btn_green.png"));
   ok &= Save(OutlineButton(), root, QStringLiteral("Common/btn_line.png"));

@@ -35,8 +35,8 @@ QImage HorizontalStrip(int cellWidth, int cellHeight, int cells,
 namespace {
 
 // Signed distance from (x, y) to a rounded rectangle; negative inside.
-double RoundedRectDistance(double x, double y, double left, double top, double right,
-                           double bottom, double radius) {
+double RoundedRectDistance(double x, double y, double left, double top, double right, double bottom,
+                           double radius) {
   const double cx = (left + right) / 2.0;
   const double cy = (top + bottom) / 2.0;
   const double halfW = (right - left) / 2.0 - radius;
@@ -58,8 +58,8 @@ QImage ShadowFrame(int size, int spread, int radius, int maxAlpha, QColor fill) 
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < size; ++x) {
       // The shadow is offset a little downwards, as if lit from above.
-      const double d = RoundedRectDistance(x + 0.5, y + 0.5 - spread * 0.12, inner0, inner0,
-                                           inner1, inner1, radius);
+      const double d = RoundedRectDistance(x + 0.5, y + 0.5 - spread * 0.12, inner0, inner0, inner1,
+                                           inner1, radius);
       if (d <= 0) {
         continue;
       }

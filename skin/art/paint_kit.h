@@ -14,10 +14,10 @@ namespace skin::art {
 
 // The light palette of the skin. The layouts repeat a few of these as #aarrggbb colours.
 namespace palette {
-inline const QColor kBlue{0x14, 0x73, 0xe6};        // accent, also the "paid" text colour
+inline const QColor kBlue{0x14, 0x73, 0xe6};  // accent, also the "paid" text colour
 inline const QColor kBlueHot{0x2f, 0x86, 0xf0};
 inline const QColor kBluePushed{0x0f, 0x5c, 0xbd};
-inline const QColor kGreen{0x1a, 0xad, 0x5c};       // WeChat Pay button and icon
+inline const QColor kGreen{0x1a, 0xad, 0x5c};  // WeChat Pay button and icon
 inline const QColor kGreenHot{0x27, 0xc0, 0x6c};
 inline const QColor kGreenPushed{0x14, 0x8f, 0x4b};
 inline const QColor kDisabled{0xc9, 0xcd, 0xd3};
@@ -31,7 +31,7 @@ inline const QColor kWhite{0xff, 0xff, 0xff};
 // The four button states in the order the layouts cut them out of a strip.
 enum class State { Normal = 0, Hot = 1, Pushed = 2, Disabled = 3 };
 inline constexpr std::array<State, 4> kAllStates{State::Normal, State::Hot, State::Pushed,
-                                                  State::Disabled};
+                                                 State::Disabled};
 
 // A transparent ARGB canvas.
 QImage Canvas(int width, int height);

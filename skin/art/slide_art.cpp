@@ -80,7 +80,8 @@ QImage DawnHills() {
   Ridge(p, 270, 40, 0.4, QColor(0x8e, 0x7a, 0xc4, 200));
   Ridge(p, 305, 34, 1.9, QColor(0x5d, 0x56, 0xa8, 230));
   Ridge(p, 345, 26, 3.1, QColor(0x33, 0x34, 0x7a));
-  Headline(p, QStringLiteral("畅玩经典 一站下载"), QStringLiteral("精选版本与插件，选好即可扫码购买"));
+  Headline(p, QStringLiteral("畅玩经典 一站下载"),
+           QStringLiteral("精选版本与插件，选好即可扫码购买"));
   return image;
 }
 
@@ -115,7 +116,8 @@ QImage NightCity() {
     p.setBrush(QColor(0x10, 0x15, 0x36));
     x += w;
   }
-  Headline(p, QStringLiteral("高速下载 断点续传"), QStringLiteral("多个文件同时下载，暂停后随时继续"));
+  Headline(p, QStringLiteral("高速下载 断点续传"),
+           QStringLiteral("多个文件同时下载，暂停后随时继续"));
   return image;
 }
 
@@ -137,7 +139,8 @@ QImage Waves() {
     p.setBrush(QColor(255, 255, 255, 18 + band * 4));
     p.drawPath(path);
   }
-  Headline(p, QStringLiteral("安全支付 扫码即得"), QStringLiteral("微信支付与支付宝，付款后立即开始下载"));
+  Headline(p, QStringLiteral("安全支付 扫码即得"),
+           QStringLiteral("微信支付与支付宝，付款后立即开始下载"));
   return image;
 }
 
@@ -165,7 +168,8 @@ QImage RingedPlanet() {
   p.setBrush(Qt::NoBrush);
   p.drawArc(QRectF(-170, -34, 340, 68), 0, -180 * 16);  // front half over the body
   p.restore();
-  Headline(p, QStringLiteral("专属客服 1对1解答"), QStringLiteral("安装遇到问题？在线客服随时帮您"));
+  Headline(p, QStringLiteral("专属客服 1对1解答"),
+           QStringLiteral("安装遇到问题？在线客服随时帮您"));
   return image;
 }
 

@@ -27,8 +27,8 @@ class SkinArchive {
   explicit SkinArchive(QByteArray bytes) : bytes_(std::move(bytes)) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes_.constData(),
-                                                    static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
+    zip_source_t* source = zip_source_buffer_create(
+        bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
     if (source != nullptr) {
       archive_.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
       if (!archive_) {
@@ -44,7 +44,8 @@ class SkinArchive {
     QSet<QString> names;
     const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-      names.insert(QString::fromUtf8(zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), 0)));
+      names.insert(
+          QString::fromUtf8(zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), 0)));
     }
     return names;
   }

@@ -2,10 +2,10 @@
 // Runs the real main window against the demo store on Qt's offscreen platform: the skin built
 // by the project, the kit's recording seams for boxes, the shell and the folder browser, and a
 // fresh save folder per test.
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <atomic>
 #include <string>
 #include <thread>
 
@@ -56,7 +56,9 @@ class FrameHarness {
   std::string UserId() const;
   std::vector<int> Exits() const { return *exits_; }
 
-  kit::Control* Find(std::u16string_view name) { return frame_->GetPaintManager().FindControl(name); }
+  kit::Control* Find(std::u16string_view name) {
+    return frame_->GetPaintManager().FindControl(name);
+  }
   std::u16string Text(std::u16string_view name);
   int TabOf(std::u16string_view name);
   // Sends a click notification from the named control, as the kit does for a mouse click.

@@ -46,7 +46,8 @@ FrameHarness::Options WithIncompleteHistory() {
   options.prepareStore = [](testsupport::DemoStore& store) {
     json data = apptest::TestProduct();
     data["history"] = History();
-    data["history"].push_back({{"order_sn", "H0000000009"}, {"payby", "wxpay"}, {"price", 5}, {"title", "无状态"}});
+    data["history"].push_back(
+        {{"order_sn", "H0000000009"}, {"payby", "wxpay"}, {"price", 5}, {"title", "无状态"}});
     store.SetEndpointReply("game", 200, json({{"code", 200}, {"data", data}}).dump());
   };
   return options;
@@ -54,7 +55,9 @@ FrameHarness::Options WithIncompleteHistory() {
 
 // Builds the history window without its modal run so that its rows can be read.
 struct OpenView {
-  explicit OpenView(CFrameWnd& frame) : view(new COrderView(frame)) { view->Create(&frame, u"create"); }
+  explicit OpenView(CFrameWnd& frame) : view(new COrderView(frame)) {
+    view->Create(&frame, u"create");
+  }
   ~OpenView() {
     if (view->IsWindow()) view->DestroyWindow();  // deletes the object
   }
@@ -105,8 +108,15 @@ TEST(History, PayingAnUnpaidOrderOpensItsPaymentPage) {
 TEST(History, DownloadingAPaidOrderFetchesItsFiles) {
   FrameHarness h(WithHistory());
   ASSERT_TRUE(h.WaitForProductPage());
-  h.Store().SetEndpointReply("status", 200, json({{"code", 200}, {"data", {{"status", 2}, {"files",
-      json::array({{{"name", "本体"}, {"file", "game.bin"}, {"url", h.Store().FileUrl("game.bin")}}})}}}}).dump());
+  h.Store().SetEndpointReply(
+      "status", 200,
+      json({{"code", 200},
+            {"data",
+             {{"status", 2},
+              {"files", json::array({{{"name", "本体"},
+                                      {"file", "game.bin"},
+                                      {"url", h.Store().FileUrl("game.bin")}}})}}}})
+          .dump());
   h.Frame().State().pollCount = 42;
   {
     OpenView open(h.Frame());

@@ -51,11 +51,14 @@ TEST(ProductFetch, OutcomesOfOtherReplies) {
     std::u16string boxText;
     std::u16string caption;
   } cases[] = {
-      {"refusal is shown and not repeated", 200,
-       R"({"code":500,"message":"商品已下架"})", 1, u"商品已下架", u"发生错误"},
+      {"refusal is shown and not repeated", 200, R"({"code":500,"message":"商品已下架"})", 1,
+       u"商品已下架", u"发生错误"},
       {"items as an object fails five times", 200,
-       Reply({{"title", "t"}, {"slides", json::array()}, {"items", json::object()},
-              {"options", json::object()}}).dump(),
+       Reply({{"title", "t"},
+              {"slides", json::array()},
+              {"items", json::object()},
+              {"options", json::object()}})
+           .dump(),
        5, u"无法连接服务器，请稍后重试！", u"发生未知错误"},
       {"server error fails five times", 502, "bad gateway, try later", 5,
        u"无法连接服务器，请稍后重试！", u"发生未知错误"},
@@ -85,7 +88,8 @@ TEST(ProductFetch, OutcomesOfOtherReplies) {
 TEST(ProductFetch, CodeAsFloatCounts) {
   FrameHarness::Options options;
   options.prepareStore = [](testsupport::DemoStore& store) {
-    store.SetEndpointReply("game", 200, json({{"code", 200.0}, {"data", apptest::TestProduct()}}).dump());
+    store.SetEndpointReply("game", 200,
+                           json({{"code", 200.0}, {"data", apptest::TestProduct()}}).dump());
   };
   FrameHarness h(options);
   ASSERT_TRUE(h.WaitForProductPage());
@@ -113,8 +117,11 @@ class SnapshotPresenter : public kit::MessageBoxPresenter {
 TEST(ProductFetch, VerifyMismatchShowsItsBoxAfterThePageAndOpensNoHistory) {
   json data = apptest::TestProduct();
   data["verify"] = 1;
-  data["history"] = json::array({{{"order_sn", "A0000000001"}, {"payby", "wxpay"}, {"price", 1},
-                                  {"title", "t"}, {"status", 0}}});
+  data["history"] = json::array({{{"order_sn", "A0000000001"},
+                                  {"payby", "wxpay"},
+                                  {"price", 1},
+                                  {"title", "t"},
+                                  {"status", 0}}});
   FrameHarness::Options options;
   options.prepareStore = [&data](testsupport::DemoStore& store) {
     store.SetEndpointReply("game", 200, json({{"code", 200}, {"data", data}}).dump());
@@ -152,7 +159,7 @@ TEST(ProductPage, SelectionRulesAndPaymentButtons) {
   options.scenario = scenario;
   FrameHarness h(options);
   ASSERT_TRUE(h.WaitForProductPage());
-  EXPECT_EQ(SelectedText(h, u"Version"), u"乙");  // the last default wins
+  EXPECT_EQ(SelectedText(h, u"Version"), u"乙");                            // the last default wins
   EXPECT_EQ(dynamic_cast<kit::Combo*>(h.Find(u"Version"))->GetCount(), 2);  // string id skipped
   EXPECT_EQ(h.Frame().State().productid.load(), 4);
   EXPECT_EQ(h.Frame().State().pluginid.load(), -1);  // no plugins at all
@@ -228,7 +235,9 @@ TEST(MainWindow, LoadingTimeOutShowsFailedAfterSixtySeconds) {
   FrameHarness::Options options;
   options.startStore = false;
   options.storeUrl = silent.Url();
-  options.configure = [now](CFrameWnd& frame) { frame.SetMonotonicClock([now] { return now->load(); }); };
+  options.configure = [now](CFrameWnd& frame) {
+    frame.SetMonotonicClock([now] { return now->load(); });
+  };
   FrameHarness h(options);
   EXPECT_EQ(h.TabOf(u"MainTablayout"), 3);
   EXPECT_FALSE(h.Find(u"closebtn")->IsEnabled());

@@ -62,7 +62,6 @@ TEST(Purchase, WeChatPayFromQrCodeToPaidDownloadPage) {
   EXPECT_EQ(h.Frame().State().pollCount.load(), 0);
 }
 
-
 struct CreateCase {
   const char* what;
   std::string createBody;
@@ -99,7 +98,8 @@ std::string PaddedPng(std::size_t size) {
 }
 
 TEST(Purchase, OrderCreationFailuresAreReportedAndLeadBackToTheProductPage) {
-  const std::string created = R"({"code":200,"data":{"order_sn":"T2026121600001","qrurl":"QRURL"}})";
+  const std::string created =
+      R"({"code":200,"data":{"order_sn":"T2026121600001","qrurl":"QRURL"}})";
   const CreateCase cases[] = {
       {"duplicate order", R"({"code":500,"message":"您有未支付的订单","data":{}})", "",
        u"您有未支付的订单", u"重复订单", false},
@@ -109,11 +109,13 @@ TEST(Purchase, OrderCreationFailuresAreReportedAndLeadBackToTheProductPage) {
        u"无法连接服务器，请稍后重试！", u"发生错误", false},
       {"code as a string", R"({"code":"200","data":{"order_sn":"T2026121600001","qrurl":"x"}})", "",
        u"无法连接服务器，请稍后重试！", u"发生错误", false},
-      {"order number of ten characters", R"({"code":200,"data":{"order_sn":"T202612160","qrurl":"QRURL"}})",
-       "", u"无法连接服务器，请稍后重试！", u"发生错误", false},
+      {"order number of ten characters",
+       R"({"code":200,"data":{"order_sn":"T202612160","qrurl":"QRURL"}})", "",
+       u"无法连接服务器，请稍后重试！", u"发生错误", false},
       {"duplicate without data", R"({"code":500,"message":"重复"})", "",
        u"无法连接服务器，请稍后重试！", u"发生错误", false},
-      {"QR image of 128 bytes", created, PaddedPng(128), u"无法连接服务器，请稍后重试！", u"发生错误", true},
+      {"QR image of 128 bytes", created, PaddedPng(128), u"无法连接服务器，请稍后重试！",
+       u"发生错误", true},
       {"QR image that does not decode", created, std::string(400, 'x'),
        u"无法连接服务器，请稍后重试！", u"发生错误", true},
   };
@@ -241,11 +243,15 @@ TEST(DownloadList, IncompleteEntriesGetNoRowAndReportsFindTheirRow) {
   h.Frame().OnProgress(2, 1000, 500, u"00:00:01", 2048);
   h.Frame().OnStateChanged(2, 600);
   h.Frame().OnStateChanged(2, 400);  // a failed file keeps showing its failure
-  ASSERT_TRUE(PumpUntil([&] { return paint.FindSubControlByName(second, u"State")->GetText() == u"下载失败"; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return paint.FindSubControlByName(second, u"State")->GetText() == u"下载失败"; }));
   apptest::Pump(150);
   EXPECT_EQ(paint.FindSubControlByName(second, u"State")->GetText(), u"下载失败");
-  EXPECT_EQ(dynamic_cast<kit::Progress*>(paint.FindSubControlByName(second, u"Progress"))->GetValue(), 50);
-  EXPECT_EQ(paint.FindSubControlByName(second, u"Info")->GetText(), u"速度：2.00kB/s, 剩余时间：00:00:01");
+  EXPECT_EQ(
+      dynamic_cast<kit::Progress*>(paint.FindSubControlByName(second, u"Progress"))->GetValue(),
+      50);
+  EXPECT_EQ(paint.FindSubControlByName(second, u"Info")->GetText(),
+            u"速度：2.00kB/s, 剩余时间：00:00:01");
   EXPECT_EQ(paint.FindSubControlByName(list->GetItemAt(0), u"State")->GetText(), u"就绪");
   EXPECT_EQ(h.Frame().FinishedCount(), 1);
 }
@@ -275,7 +281,9 @@ TEST(Downloads, PauseContinueAndTheEndOfAllFiles) {
   EXPECT_FALSE(h.Find(u"ChoiceDir")->IsEnabled());
   auto* list = dynamic_cast<kit::List*>(h.Find(u"Orders"));
   kit::PaintManager& paint = h.Frame().GetPaintManager();
-  auto stateOf = [&](int row) { return paint.FindSubControlByName(list->GetItemAt(row), u"State")->GetText(); };
+  auto stateOf = [&](int row) {
+    return paint.FindSubControlByName(list->GetItemAt(row), u"State")->GetText();
+  };
   ASSERT_TRUE(PumpUntil([&] { return stateOf(0) == u"开始下载"; }));
   h.Click(u"ToDownload");  // pause
   EXPECT_EQ(h.Text(u"ToDownload"), u"开始下载");

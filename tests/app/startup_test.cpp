@@ -23,15 +23,16 @@ TEST(Startup, ExitCodesAndTheirBoxes) {
       {"empty fingerprint", "", "x", "real", 2, u"获取用户信息失败，请检查您的系统！", u"错误"},
       {"empty user id", "fp", "", "real", 3, u"获取用户标识失败，请检查您的系统！", u"错误"},
       {"no skin resource", "fp", "0123456789abcdef0123456789abcdef", "", 0, u"", u""},
-      {"skin without the main layout", "fp", "0123456789abcdef0123456789abcdef", "not a zip",
-       1, u"加载资源文件失败：ReleaseDlg.xml", u"Duilib"},
+      {"skin without the main layout", "fp", "0123456789abcdef0123456789abcdef", "not a zip", 1,
+       u"加载资源文件失败：ReleaseDlg.xml", u"Duilib"},
   };
   for (const StartupCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto boxes = std::make_shared<kit::RecordingPresenter>();
     kit::SetMessageBoxPresenter(boxes);
     std::vector<int> fatal;
-    kit::Application::Instance()->SetFatalExitHandler([&fatal](int code) { fatal.push_back(code); });
+    kit::Application::Instance()->SetFatalExitHandler(
+        [&fatal](int code) { fatal.push_back(code); });
 
     app::StartupSources sources;
     sources.fingerprint = [&c] { return c.fingerprint; };

@@ -12,7 +12,7 @@ namespace {
 
 TEST(LocalFilesTest, OnlyPlainNamesStayInsideTheFolder) {
   using namespace std::string_literals;
-  const std::string refused[] = {"",    ".",     "..",       "../x", "a/b",
+  const std::string refused[] = {"",     ".",   "..",    "../x",       "a/b",
                                  "a\\b", "c:x", "x\0y"s, "/etc/passwd"};
   for (const auto& name : refused) {
     EXPECT_FALSE(IsPlainName(name)) << name;

@@ -22,11 +22,12 @@ constexpr std::uint64_t kThrottle = 200000;  // bytes per second: about ten seco
 class TransferControlTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const json scenario = {
-        {"files",
-         {{{"name", "slow"}, {"file", "slow.bin"}, {"size", kSlowSize},
-           {"fault", {{"throttle", kThrottle}}}},
-          {{"name", "quick"}, {"file", "quick.bin"}, {"size", 500000}}}}};
+    const json scenario = {{"files",
+                            {{{"name", "slow"},
+                              {"file", "slow.bin"},
+                              {"size", kSlowSize},
+                              {"fault", {{"throttle", kThrottle}}}},
+                             {{"name", "quick"}, {"file", "quick.bin"}, {"size", 500000}}}}};
     store_ = testsupport::DemoStore::Start(scenario).release();
   }
   static void TearDownTestSuite() {

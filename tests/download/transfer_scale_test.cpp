@@ -34,7 +34,8 @@ class TransferScaleTest : public ::testing::Test {
   static void SetUpTestSuite() {
     json files = json::array();
     for (int i = 0; i < kParallelFiles; ++i) {
-      files.push_back({{"name", ParallelName(i)}, {"file", ParallelName(i)}, {"size", ParallelSize(i)}});
+      files.push_back(
+          {{"name", ParallelName(i)}, {"file", ParallelName(i)}, {"size", ParallelSize(i)}});
     }
     for (int i = 0; i < kKilledFiles; ++i) {
       files.push_back({{"name", KilledName(i)},
@@ -80,7 +81,8 @@ TEST_F(TransferScaleTest, FortyFilesThroughThePoolCompleteByteIdentically) {
   for (auto& downloader : downloaders) {
     ThreadPool::Instance().Commit([d = downloader.get()] { d->StartOrResume(); });
   }
-  ASSERT_TRUE(callback_.WaitFor([](const auto& reports) { return Finished(reports, kParallelFiles); }));
+  ASSERT_TRUE(
+      callback_.WaitFor([](const auto& reports) { return Finished(reports, kParallelFiles); }));
   ThreadPool::Release();
 
   for (int i = 0; i < kParallelFiles; ++i) {

@@ -25,16 +25,26 @@ class TransferTest : public ::testing::Test {
     const json scenario = {
         {"files",
          {{{"name", "whole"}, {"file", "whole.bin"}, {"size", kSize}},
-          {{"name", "no length"}, {"file", "nolength.bin"}, {"size", kSize},
+          {{"name", "no length"},
+           {"file", "nolength.bin"},
+           {"size", kSize},
            {"fault", {{"no_length", true}}}},
           {{"name", "207"}, {"file", "s207.bin"}, {"size", kSize}, {"fault", {{"status", 207}}}},
-          {{"name", "ranges ignored"}, {"file", "norange.bin"}, {"size", kSize},
+          {{"name", "ranges ignored"},
+           {"file", "norange.bin"},
+           {"size", kSize},
            {"fault", {{"ignore_range", true}}}},
-          {{"name", "reset"}, {"file", "reset.bin"}, {"size", kSize},
+          {{"name", "reset"},
+           {"file", "reset.bin"},
+           {"size", kSize},
            {"fault", {{"reset_at", 100000}}}},
-          {{"name", "stall"}, {"file", "stall.bin"}, {"size", kSize},
+          {{"name", "stall"},
+           {"file", "stall.bin"},
+           {"size", kSize},
            {"fault", {{"stall_at", 50000}, {"stall_seconds", 0}}}},
-          {{"name", "missing"}, {"file", "status404.bin"}, {"size", kSize},
+          {{"name", "missing"},
+           {"file", "status404.bin"},
+           {"size", kSize},
            {"fault", {{"status", 404}}}}}}};
     store_ = testsupport::DemoStore::Start(scenario).release();
   }
@@ -96,46 +106,70 @@ std::string Nothing(const ScratchFolder&, const std::string&) { return {}; }
 TEST_F(TransferTest, LocalStateAndServerBehaviourDecideTheOutcome) {
   const LocalCase cases[] = {
       {"fresh download", "whole.bin", Nothing, {100, 0}, Outcome::Generated},
-      {"final file of the probed size is kept", "whole.bin",
+      {"final file of the probed size is kept",
+       "whole.bin",
        [](const ScratchFolder& dir, const std::string& name) {
          const std::string bytes(kSize, 'z');
          WriteWholeFile(dir / name, bytes);
          WriteWholeFile(dir / (name + ".tmp"), "partial");
          return bytes;
        },
-       {100, 0}, Outcome::PreparedKept, 7, 1},
-      {"final file of another size is replaced", "whole.bin",
+       {100, 0},
+       Outcome::PreparedKept,
+       7,
+       1},
+      {"final file of another size is replaced",
+       "whole.bin",
        [](const ScratchFolder& dir, const std::string& name) {
          WriteWholeFile(dir / name, std::string(10, 'z'));
          return std::string();
        },
-       {100, 0}, Outcome::Generated},
-      {"temporary file of the probed size takes the final name", "whole.bin",
+       {100, 0},
+       Outcome::Generated},
+      {"temporary file of the probed size takes the final name",
+       "whole.bin",
        [](const ScratchFolder& dir, const std::string& name) {
          const std::string bytes(kSize, 'y');
          WriteWholeFile(dir / (name + ".tmp"), bytes);
          return bytes;
        },
-       {100, 0}, Outcome::PreparedKept, std::nullopt, 1},
-      {"temporary file larger than the probed size starts over", "whole.bin",
+       {100, 0},
+       Outcome::PreparedKept,
+       std::nullopt,
+       1},
+      {"temporary file larger than the probed size starts over",
+       "whole.bin",
        [](const ScratchFolder& dir, const std::string& name) {
          WriteWholeFile(dir / (name + ".tmp"), std::string(kSize + 10, 'y'));
          return std::string();
        },
-       {100, 0}, Outcome::Generated},
-      {"server ignoring the range restarts once from 0", "norange.bin",
+       {100, 0},
+       Outcome::Generated},
+      {"server ignoring the range restarts once from 0",
+       "norange.bin",
        [](const ScratchFolder& dir, const std::string& name) {
          WriteWholeFile(dir / (name + ".tmp"), std::string(1000, 'y'));
          return std::string();
        },
-       {100, 0}, Outcome::Generated, std::nullopt, 3},
+       {100, 0},
+       Outcome::Generated,
+       std::nullopt,
+       3},
       {"no length announced does nothing", "nolength.bin", Nothing, {}, Outcome::Nothing},
       {"status 207 fails", "s207.bin", Nothing, {100, 600}, Outcome::Failed},
       {"status 404 fails", "status404.bin", Nothing, {100, 600}, Outcome::Failed, 0},
-      {"connection reset mid-body fails and keeps what arrived", "reset.bin", Nothing, {100, 600},
-       Outcome::Failed, 100000},
-      {"stalled transfer fails through the low-speed limit", "stall.bin", Nothing, {100, 600},
-       Outcome::Failed, 50000},
+      {"connection reset mid-body fails and keeps what arrived",
+       "reset.bin",
+       Nothing,
+       {100, 600},
+       Outcome::Failed,
+       100000},
+      {"stalled transfer fails through the low-speed limit",
+       "stall.bin",
+       Nothing,
+       {100, 600},
+       Outcome::Failed,
+       50000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

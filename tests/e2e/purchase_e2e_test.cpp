@@ -52,7 +52,8 @@ json Scenario() {
 int Walk(testsupport::DemoStore* store, const fs::path& out, const std::string& extra) {
   std::string command = "LSAN_OPTIONS=suppressions=" + std::string(LSAN_SUPPRESSIONS) + " ";
   if (store != nullptr) {
-    command += "TARNWICK_STORE_URL=" + store->BaseUrl() + " TARNWICK_STORE_CA=" + store->CaFile() + " ";
+    command +=
+        "TARNWICK_STORE_URL=" + store->BaseUrl() + " TARNWICK_STORE_CA=" + store->CaFile() + " ";
   }
   const bool haveXvfb = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
   if (haveXvfb) {
@@ -104,9 +105,10 @@ TEST(EndToEnd, BuyDownloadAndDownloadAgainFromTheHistory) {
     for (const json& file : scenario["files"]) {
       const std::string name = file["file"];
       const std::string bytes = ReadFile(folder / name);
-      const std::string expected = file.contains("content")
-                                       ? file["content"].get<std::string>()
-                                       : testsupport::GeneratedFileBytes(name, 0, file["size"].get<std::size_t>());
+      const std::string expected =
+          file.contains("content")
+              ? file["content"].get<std::string>()
+              : testsupport::GeneratedFileBytes(name, 0, file["size"].get<std::size_t>());
       EXPECT_EQ(Sha256(bytes), Sha256(expected)) << name;
       EXPECT_FALSE(fs::exists(folder / (name + ".tmp"))) << name;
     }
@@ -119,7 +121,8 @@ TEST(EndToEnd, BuyDownloadAndDownloadAgainFromTheHistory) {
   fs::create_directories(again);
   fs::copy_file(root / "buy" / "downloads" / "trainer.bin", again / "trainer.bin");
   const auto completeFileTime = fs::last_write_time(again / "trainer.bin");
-  const std::string part = ReadFile(root / "buy" / "downloads" / "game-part2.bin").substr(0, 1000000);
+  const std::string part =
+      ReadFile(root / "buy" / "downloads" / "game-part2.bin").substr(0, 1000000);
   std::ofstream(again / "game-part2.bin.tmp", std::ios::binary) << part;
   store->ClearRequests();
   ASSERT_EQ(Walk(store.get(), root / "history", "--history --no-pause"), 0)
@@ -129,7 +132,8 @@ TEST(EndToEnd, BuyDownloadAndDownloadAgainFromTheHistory) {
   EXPECT_EQ(fs::last_write_time(again / "trainer.bin"), completeFileTime)
       << "a complete file is not fetched again";
   for (const auto& request : store->Requests()) {
-    if (request.path == "/files/game-part2.bin" && request.method == "GET" && !request.Header("Range").empty()) {
+    if (request.path == "/files/game-part2.bin" && request.method == "GET" &&
+        !request.Header("Range").empty()) {
       EXPECT_EQ(request.Header("Range"), "bytes=1000000-");
     }
   }

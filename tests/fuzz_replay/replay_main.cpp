@@ -30,10 +30,17 @@ int main(int argc, char** argv) {
       ++corpusInputs;
     }
   }
-  const std::vector<std::string> edges = {
-      "", std::string(1, '\0'), std::string(2, '\xff'), std::string(64, '\0'),
-      std::string("\x00\xc8{\"code\":200,\"data\":{}}", 24), "\x00\xc8[]", "\x00\xc8null",
-      "<f 1><c #ff0000>x</c></f>", "<c #zzz>", "<f>", std::string(4096, '<')};
+  const std::vector<std::string> edges = {"",
+                                          std::string(1, '\0'),
+                                          std::string(2, '\xff'),
+                                          std::string(64, '\0'),
+                                          std::string("\x00\xc8{\"code\":200,\"data\":{}}", 24),
+                                          "\x00\xc8[]",
+                                          "\x00\xc8null",
+                                          "<f 1><c #ff0000>x</c></f>",
+                                          "<c #zzz>",
+                                          "<f>",
+                                          std::string(4096, '<')};
   for (const std::string& edge : edges) Feed(edge);
 
   // Pseudo-random inputs from a fixed seed: the same inputs in every run.
@@ -47,7 +54,7 @@ int main(int argc, char** argv) {
     }
     Feed(input);
   }
-  std::printf("replayed %d corpus inputs, %zu edge inputs and 3000 generated inputs\n", corpusInputs,
-              edges.size());
+  std::printf("replayed %d corpus inputs, %zu edge inputs and 3000 generated inputs\n",
+              corpusInputs, edges.size());
   return 0;
 }

@@ -74,7 +74,7 @@ TEST(Fingerprint, PartialAnswers) {
   Machine machine;
   machine.adapters.snmp.reset();
   machine.volume.serial = 1;
-  machine.cpu.leaves.erase(1);  // leaf 1 raises: no signature, no flags
+  machine.cpu.leaves.erase(1);             // leaf 1 raises: no signature, no flags
   machine.cpu.leaves[0x80000002].eax = 0;  // brand cut at its first byte: empty
   const std::string text = BuildFingerprint(machine.Sources());
   EXPECT_TRUE(text.starts_with("Unknown... unknown 0 ACME ")) << text;
@@ -85,7 +85,8 @@ TEST(Fingerprint, FirmwareWithoutSystemInformationAndFirstSourceWins) {
   Machine machine;
   FakeFirmware silent;
   FakeFirmware second;
-  second.table = FirmwareTable{3, 0, SmbiosBuilder().Add(2, BaseBoardBytes(2, 0), {"M", "P"}).Table()};
+  second.table =
+      FirmwareTable{3, 0, SmbiosBuilder().Add(2, BaseBoardBytes(2, 0), {"M", "P"}).Table()};
   FingerprintSources sources = machine.Sources();
   sources.firmware = {&silent, &second, &machine.firmware};
   const auto pieces = CollectFingerprintPieces(sources);

@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = TARNWICK_IDENTITY_FIXTURES;
 
-std::string Fixture(const std::string& name) {
-  return *ReadText(kFixtures + "/" + name);
-}
+std::string Fixture(const std::string& name) { return *ReadText(kFixtures + "/" + name); }
 
 // A scratch directory tree standing in for /sys, removed afterwards.
 class TempTree {
@@ -40,7 +38,9 @@ class TempTree {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
   }
-  void Dir(const std::string& relative) const { fs::create_directories(fs::path(root_) / relative); }
+  void Dir(const std::string& relative) const {
+    fs::create_directories(fs::path(root_) / relative);
+  }
 
  private:
   std::string root_;
@@ -111,8 +111,8 @@ TEST(LinuxAdapters, ListsFromSysClassNet) {
 
 TEST(LinuxDisks, OrderAndDescriptorRoundTrip) {
   TempTree sys;
-  for (const std::string name : {"sdb", "sda", "sdaa", "vda", "nvme0n1", "loop0", "sr0",
-                                 "nvme0n1p1", "zram0", "dm-0"}) {
+  for (const std::string name :
+       {"sdb", "sda", "sdaa", "vda", "nvme0n1", "loop0", "sr0", "nvme0n1p1", "zram0", "dm-0"}) {
     sys.Write("block/" + name + "/dev", "8:0\n");
     sys.Dir("block/" + name + "/device");
   }
@@ -143,7 +143,8 @@ TEST(LinuxDisks, UdevDatabaseFillsMissingAttributes) {
   TempTree sys;
   sys.Write("block/vda/dev", "254:0\n");
   sys.Dir("block/vda/device");
-  sys.Write("udev/b254:0", "S:disk/by-id/virtio-QM0001\nE:ID_MODEL=QEMU_HARDDISK\nE:ID_SERIAL_SHORT=QM0001\n");
+  sys.Write("udev/b254:0",
+            "S:disk/by-id/virtio-QM0001\nE:ID_MODEL=QEMU_HARDDISK\nE:ID_SERIAL_SHORT=QM0001\n");
   const auto texts = ReadDescriptorTexts(sys.Root(), sys.Root() + "/udev", {"vda", "254:0"});
   EXPECT_EQ(texts.product, "QEMU_HARDDISK");
   EXPECT_EQ(texts.serial, "QM0001");

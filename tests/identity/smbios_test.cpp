@@ -56,12 +56,14 @@ TEST(SmbiosBaseBoard, BothStringsOrNeither) {
   EXPECT_EQ(board->product, "Board Z");
   EXPECT_EQ(board->serial, "BS-77");
 
-  const FirmwareTable noSerial{3, 4, SmbiosBuilder().Add(2, BaseBoardBytes(2, 0), {"M", "P"}).Table()};
+  const FirmwareTable noSerial{3, 4,
+                               SmbiosBuilder().Add(2, BaseBoardBytes(2, 0), {"M", "P"}).Table()};
   EXPECT_FALSE(ReadBaseBoard(noSerial));
 }
 
 TEST(SmbiosWalk, TableWithoutTypeAndMalformedTables) {
-  const FirmwareTable noSystem{3, 4, SmbiosBuilder().Add(2, BaseBoardBytes(1, 2), {"a", "b"}).Table()};
+  const FirmwareTable noSystem{3, 4,
+                               SmbiosBuilder().Add(2, BaseBoardBytes(1, 2), {"a", "b"}).Table()};
   EXPECT_FALSE(ReadSystemInformation(noSystem));
 
   auto shortLength = TypicalTable();

@@ -18,9 +18,9 @@ TEST_F(Builder, BuildsFixtureWindowAndFindsControlsWithoutCase) {
   ASSERT_TRUE(window.Create(nullptr, u"Fixture"));
   EXPECT_EQ(window.initCount, 1);
   kit::PaintManager& pm = window.GetPaintManager();
-  for (const char16_t* name : {u"uiTitle", u"UITITLE", u"minbtn", u"closebtn", u"Pages", u"Version",
-                               u"Price", u"Bar", u"QRcode", u"Orders", u"SaveDir", u"Loading",
-                               u"Failed", u"kfbtn"}) {
+  for (const char16_t* name :
+       {u"uiTitle", u"UITITLE", u"minbtn", u"closebtn", u"Pages", u"Version", u"Price", u"Bar",
+        u"QRcode", u"Orders", u"SaveDir", u"Loading", u"Failed", u"kfbtn"}) {
     EXPECT_NE(pm.FindControl(name), nullptr) << std::string(name, name + 3);
   }
   EXPECT_EQ(pm.FindControl(u"NoSuchControl"), nullptr);
@@ -86,8 +86,10 @@ TEST_F(Builder, InvalidLayoutsAreRejected) {
     const char* error;
   };
   const Case cases[] = {
-      {"unknown element", "<Window><VerticalLayout><Gadget/></VerticalLayout></Window>", "unknown element <gadget>"},
-      {"missing include", "<Window><Include source='nope.xml'/><Control/></Window>", "include not found: nope.xml"},
+      {"unknown element", "<Window><VerticalLayout><Gadget/></VerticalLayout></Window>",
+       "unknown element <gadget>"},
+      {"missing include", "<Window><Include source='nope.xml'/><Control/></Window>",
+       "include not found: nope.xml"},
       {"malformed", "<Window><VerticalLayout></Window>", "XML error"},
       {"no root control", "<Window><Font id='1' size='3'/></Window>", "no root control"},
       {"two root controls", "<Window><Control/><Control/></Window>", "more than one root control"},
@@ -98,7 +100,8 @@ TEST_F(Builder, InvalidLayoutsAreRejected) {
     kit::PaintManager pm;
     kit::DialogBuilder builder;
     EXPECT_EQ(builder.CreateFromXml(c.xml, pm), nullptr) << c.name;
-    EXPECT_NE(builder.LastError().find(c.error), std::string::npos) << c.name << ": " << builder.LastError();
+    EXPECT_NE(builder.LastError().find(c.error), std::string::npos)
+        << c.name << ": " << builder.LastError();
   }
 }
 

@@ -100,7 +100,7 @@ TEST_F(Controls, ProgressIgnoresValuesOutsideTheRangeOrUnchanged) {
     bool accepted;
     int after;
   };
-  const Step steps[] = {{0, true, 0}, {0, false, 0}, {100, true, 100}, {101, false, 100},
+  const Step steps[] = {{0, true, 0},     {0, false, 0},  {100, true, 100}, {101, false, 100},
                         {-1, false, 100}, {42, true, 42}, {42, false, 42}};
   for (const Step& s : steps) {
     EXPECT_EQ(bar->SetValue(s.value), s.accepted) << s.value;

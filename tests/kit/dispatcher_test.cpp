@@ -71,9 +71,7 @@ TEST_F(Dispatcher, InvokeAfterTheModalRunEndedReturnsNotDone) {
 TEST_F(Dispatcher, ShutdownReleasesWaitersTheUiThreadNeverServed) {
   auto& ui = kit::UiDispatcher::Instance();
   std::promise<void> queued;
-  auto result = std::async(std::launch::async, [&] {
-    return ui.Invoke([] {});
-  });
+  auto result = std::async(std::launch::async, [&] { return ui.Invoke([] {}); });
   // The UI thread does not pump here (as in a join during teardown); it stops the dispatcher.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ui.Shutdown();
@@ -89,9 +87,8 @@ TEST_F(Dispatcher, MessageBoxFromAWorkerRunsOnTheUiThread) {
     return kit::MessageBox(nullptr, u"确定退出程序 ？", u"提示", kit::MessageIcon::Question,
                            kit::MessageButtons::YesNo);
   });
-  ASSERT_TRUE(kittest::PumpUntil([&] {
-    return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }));
+  ASSERT_TRUE(kittest::PumpUntil(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_EQ(answer.get(), kit::MessageResult::Yes);
   ASSERT_EQ(presenter->Count(), 1u);
   EXPECT_EQ(presenter->Boxes()[0].caption, u"提示");
@@ -99,16 +96,19 @@ TEST_F(Dispatcher, MessageBoxFromAWorkerRunsOnTheUiThread) {
 
   // Unscripted: OK boxes answer Ok, Yes/No boxes the default answer.
   EXPECT_EQ(kit::MessageBox(nullptr, u"a", u"b", kit::MessageIcon::Error), kit::MessageResult::Ok);
-  EXPECT_EQ(kit::MessageBox(nullptr, u"a", u"b", kit::MessageIcon::Question, kit::MessageButtons::YesNo),
-            kit::MessageResult::No);
+  EXPECT_EQ(
+      kit::MessageBox(nullptr, u"a", u"b", kit::MessageIcon::Question, kit::MessageButtons::YesNo),
+      kit::MessageResult::No);
   presenter->SetDefaultYesNoAnswer(kit::MessageResult::Yes);
-  EXPECT_EQ(kit::MessageBox(nullptr, u"a", u"b", kit::MessageIcon::Question, kit::MessageButtons::YesNo),
-            kit::MessageResult::Yes);
+  EXPECT_EQ(
+      kit::MessageBox(nullptr, u"a", u"b", kit::MessageIcon::Question, kit::MessageButtons::YesNo),
+      kit::MessageResult::Yes);
 
   // After shutdown a worker's box is not shown and answers No.
   kit::UiDispatcher::Instance().Shutdown();
   auto late = std::async(std::launch::async, [] {
-    return kit::MessageBox(nullptr, u"late", u"c", kit::MessageIcon::Question, kit::MessageButtons::YesNo);
+    return kit::MessageBox(nullptr, u"late", u"c", kit::MessageIcon::Question,
+                           kit::MessageButtons::YesNo);
   });
   EXPECT_EQ(late.get(), kit::MessageResult::No);
   EXPECT_EQ(presenter->Count(), 4u);

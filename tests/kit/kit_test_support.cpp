@@ -1,5 +1,6 @@
 #include "kit_test_support.h"
 
+#include <zip.h>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
-#include <zip.h>
 
 #include <fstream>
 #include <sstream>
@@ -58,7 +58,8 @@ std::map<std::string, std::string> FixtureFiles() {
     QFile file(dir.filePath(name));
     if (!file.open(QIODevice::ReadOnly)) continue;
     QByteArray bytes = file.readAll();
-    files[name.toStdString()] = std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    files[name.toStdString()] =
+        std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   }
   files["Common/bk.png"] = PngBytes(30, 30, 0x40000000);
   files["Common/sysbtn.png"] = PngBytes(120, 30, 0xFF336699);
@@ -68,7 +69,8 @@ std::map<std::string, std::string> FixtureFiles() {
 }
 
 void UseSkin(const std::map<std::string, std::string>& files) {
-  if (!kit::Application::Instance()->SetSkinZip(MakeZip(files))) throw std::runtime_error("skin not readable");
+  if (!kit::Application::Instance()->SetSkinZip(MakeZip(files)))
+    throw std::runtime_error("skin not readable");
 }
 
 void UseFixtureSkin() { UseSkin(FixtureFiles()); }

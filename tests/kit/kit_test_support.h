@@ -36,7 +36,8 @@ class RecordingWindow : public kit::WindowImplBase {
   std::u16string GetSkinFile() override { return skin_; }
   void InitWindow() override { ++initCount; }
   void Notify(kit::TNotifyUI& msg) override {
-    notifications.push_back({msg.type, msg.sender ? msg.sender->GetName() : u"", msg.wParam, msg.lParam});
+    notifications.push_back(
+        {msg.type, msg.sender ? msg.sender->GetName() : u"", msg.wParam, msg.lParam});
     kit::WindowImplBase::Notify(msg);
   }
   void OnClick(kit::TNotifyUI& msg) override { clicks.push_back(msg.sender->GetName()); }
@@ -45,7 +46,8 @@ class RecordingWindow : public kit::WindowImplBase {
     handled = handleSysCommands;
     return 0;
   }
-  kit::LResult HandleCustomMessage(std::uint32_t msg, kit::WParam w, kit::LParam l, bool& handled) override {
+  kit::LResult HandleCustomMessage(std::uint32_t msg, kit::WParam w, kit::LParam l,
+                                   bool& handled) override {
     messages.push_back({msg, w, l});
     if (onMessage) onMessage(msg, w, l);
     handled = false;

@@ -30,7 +30,8 @@ TEST(Markup, ConvertsToRichText) {
       // The order-details line: nested font and colours, text kept around the tags.
       {u"<f 11><c #07070d>A:</c><c #ff0000>B</c></f>",
        "<span style=\"font-family:'Face'; font-size:17px; font-weight:normal; font-style:normal; "
-       "text-decoration:none;\"><span style=\"color:#07070d;\">A:</span><span style=\"color:#ff0000;\">B"
+       "text-decoration:none;\"><span style=\"color:#07070d;\">A:</span><span "
+       "style=\"color:#ff0000;\">B"
        "</span></span>"},
       {u"x<c #1473e6>paid</c>y", "x<span style=\"color:#1473e6;\">paid</span>y"},
       {u"<f 7>b</f>",
@@ -72,8 +73,12 @@ TEST(Markup, SurvivesArbitraryInput) {
   deep += u"<<>></></f 1><c #12345>";
   const std::u16string html = kit::MarkupToRichText(deep, Fonts());
   std::size_t open = 0, close = 0;
-  for (std::size_t p = html.find(u"<span"); p != std::u16string::npos; p = html.find(u"<span", p + 1)) ++open;
-  for (std::size_t p = html.find(u"</span>"); p != std::u16string::npos; p = html.find(u"</span>", p + 1)) ++close;
+  for (std::size_t p = html.find(u"<span"); p != std::u16string::npos;
+       p = html.find(u"<span", p + 1))
+    ++open;
+  for (std::size_t p = html.find(u"</span>"); p != std::u16string::npos;
+       p = html.find(u"</span>", p + 1))
+    ++close;
   EXPECT_EQ(open, 4000u);
   EXPECT_EQ(open, close);
 }

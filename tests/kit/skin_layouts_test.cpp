@@ -28,7 +28,8 @@ class SkinLayouts : public ::testing::Test {
   void TearDown() override { kittest::UseFixtureSkin(); }
 };
 
-void ExpectControls(kit::PaintManager& pm, kit::Control* root, std::initializer_list<const char16_t*> names) {
+void ExpectControls(kit::PaintManager& pm, kit::Control* root,
+                    std::initializer_list<const char16_t*> names) {
   for (const char16_t* name : names) {
     std::u16string n(name);
     EXPECT_NE(pm.FindSubControlByName(root, n), nullptr) << std::string(n.begin(), n.end());
@@ -39,15 +40,18 @@ TEST_F(SkinLayouts, MainWindowHoldsEveryPageControl) {
   RecordingWindow window(u"ReleaseDlg.xml");
   ASSERT_TRUE(window.Create(nullptr, u"Downloader"));
   kit::PaintManager& pm = window.GetPaintManager();
-  ExpectControls(pm, pm.GetRoot(),
-                 {u"uiLogo", u"uiTitle", u"minbtn", u"closebtn", u"MainTablayout", u"ProductTab", u"PayTab",
-                  u"OrderTab", u"Loading", u"Failed", u"kfBtn", u"HeadTablayout", u"Slide", u"Name", u"Version",
-                  u"Tips", u"PluginFlags", u"Plugins", u"PluginDetail", u"Price", u"GiftFlags", u"Gift",
-                  u"ToWxpay", u"ToAlipay", u"ToHistory", u"Help", u"PrevUI", u"PayBanner", u"PaywayIcon",
-                  u"PaywayName", u"QRTablayout", u"WaitIcon", u"WaitText", u"QRcode", u"PayStatus",
-                  u"WaresDetail", u"Promopt", u"DownTablayout", u"WaitList", u"Orders", u"ProductName",
-                  u"ProductDesc", u"DownProgress", u"DownHandle", u"ToDownload", u"ToOpenDir", u"SaveDir",
-                  u"DiskSpace", u"ChoiceDir"});
+  ExpectControls(
+      pm, pm.GetRoot(),
+      {u"uiLogo",      u"uiTitle",       u"minbtn",        u"closebtn",     u"MainTablayout",
+       u"ProductTab",  u"PayTab",        u"OrderTab",      u"Loading",      u"Failed",
+       u"kfBtn",       u"HeadTablayout", u"Slide",         u"Name",         u"Version",
+       u"Tips",        u"PluginFlags",   u"Plugins",       u"PluginDetail", u"Price",
+       u"GiftFlags",   u"Gift",          u"ToWxpay",       u"ToAlipay",     u"ToHistory",
+       u"Help",        u"PrevUI",        u"PayBanner",     u"PaywayIcon",   u"PaywayName",
+       u"QRTablayout", u"WaitIcon",      u"WaitText",      u"QRcode",       u"PayStatus",
+       u"WaresDetail", u"Promopt",       u"DownTablayout", u"WaitList",     u"Orders",
+       u"ProductName", u"ProductDesc",   u"DownProgress",  u"DownHandle",   u"ToDownload",
+       u"ToOpenDir",   u"SaveDir",       u"DiskSpace",     u"ChoiceDir"});
   EXPECT_EQ(window.GetWindowRect().Width(), 920);
   EXPECT_EQ(window.GetWindowRect().Height(), 700);
   EXPECT_FALSE(pm.FindControl(u"closebtn")->IsEnabled());
@@ -79,7 +83,8 @@ TEST_F(SkinLayouts, OrderHistoryWindowAndRowTemplates) {
   ASSERT_NE(file, nullptr) << builder.LastError();
   ExpectControls(pm, file.get(), {u"Filename", u"Desc", u"Info", u"Progress", u"State"});
   EXPECT_EQ(pm.FindSubControlByName(file.get(), u"State")->GetText(), u"就绪");
-  EXPECT_NE(dynamic_cast<kit::Progress*>(pm.FindSubControlByName(file.get(), u"Progress")), nullptr);
+  EXPECT_NE(dynamic_cast<kit::Progress*>(pm.FindSubControlByName(file.get(), u"Progress")),
+            nullptr);
   auto* orders = pm.Find<kit::List>(u"Orders");
   ASSERT_TRUE(orders->Add(std::move(order)));
   EXPECT_EQ(orders->GetCount(), 1);

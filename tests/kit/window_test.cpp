@@ -51,8 +51,9 @@ TEST_F(Window, TimersTickAsTimerMessagesUntilKilled) {
   RecordingWindow window;
   ASSERT_TRUE(window.Create(nullptr, u"w"));
   auto ticks = [&](kit::WParam id) {
-    return std::count_if(window.messages.begin(), window.messages.end(),
-                         [&](const kittest::Message& m) { return m.msg == kit::kWmTimer && m.wParam == id; });
+    return std::count_if(
+        window.messages.begin(), window.messages.end(),
+        [&](const kittest::Message& m) { return m.msg == kit::kWmTimer && m.wParam == id; });
   };
   ASSERT_TRUE(window.SetTimer(2000, 10));
   ASSERT_TRUE(window.SetTimer(2019, 10));
@@ -126,9 +127,8 @@ TEST_F(Window, ModalRunSurvivesAWindowThatDeletesItself) {
   bool deleted = false;
   auto* window = new SelfDeletingWindow(&deleted);
   ASSERT_TRUE(window->Create(nullptr, u"w"));
-  QTimer::singleShot(10, [window] {
-    window->GetPaintManager().Find<kit::Button>(u"kfBtn")->Activate();
-  });
+  QTimer::singleShot(
+      10, [window] { window->GetPaintManager().Find<kit::Button>(u"kfBtn")->Activate(); });
   EXPECT_EQ(window->ShowModal(), 0);
   EXPECT_TRUE(deleted);
 }

@@ -15,8 +15,9 @@ TEST(TextConversion, CjkRoundTripsThroughUtf16) {
   EXPECT_EQ(wide, u"无法连接服务器，请稍后重试！");
   EXPECT_EQ(platform::ToNarrow(wide, CodePage::Utf8), utf8);
   // A character outside the basic plane needs a surrogate pair and survives too.
-  EXPECT_EQ(platform::ToNarrow(platform::ToWide("a\xF0\x9F\x98\x80z", CodePage::Utf8), CodePage::Utf8),
-            "a\xF0\x9F\x98\x80z");
+  EXPECT_EQ(
+      platform::ToNarrow(platform::ToWide("a\xF0\x9F\x98\x80z", CodePage::Utf8), CodePage::Utf8),
+      "a\xF0\x9F\x98\x80z");
 }
 
 TEST(TextConversion, EmptyAndInvalidInputGiveEmptyResults) {

@@ -84,18 +84,22 @@ TEST(FaultRecovery, EachFaultEndsAsPromisedAndTheNextRunCompletes) {
       {"connection reset mid-body", {{"reset_at", 100000}}, 0, CDownloader::StateFailed},
       {"Range ignored: restarted from 0", {{"ignore_range", true}}, 50000, CDownloader::StateDone},
       {"short body", {{"body", content.substr(0, 120000)}}, 0, CDownloader::StateFailed},
-      {"short body on a resumed transfer", {{"body", content.substr(0, 120000)}}, 60000,
+      {"short body on a resumed transfer",
+       {{"body", content.substr(0, 120000)}},
+       60000,
        CDownloader::StateFailed},
       {"stall", {{"stall_at", 50000}, {"stall_seconds", 0}}, 0, CDownloader::StateFailed},
       {"503", {{"status", 503}}, 0, CDownloader::StateFailed},
       {"500 after a resume", {{"status", 500}}, 40000, CDownloader::StateFailed},
-      {"wrong length: longer than probed", {{"body", content + "an extra line\n"}}, 0,
+      {"wrong length: longer than probed",
+       {{"body", content + "an extra line\n"}},
+       0,
        CDownloader::StateFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("tarnwick-fault-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tarnwick-fault-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const auto finalPath = folder / kFile;
@@ -137,7 +141,8 @@ TEST(FaultRecovery, EachFaultEndsAsPromisedAndTheNextRunCompletes) {
     CDownloader next(store->FileUrl(kFile), kFile, 0, &again);
     next.SetCaFile(store->CaFile());
     next.StartOrResume();
-    EXPECT_EQ(again.States(), (std::vector<int>{CDownloader::StateStarted, CDownloader::StateDone}));
+    EXPECT_EQ(again.States(),
+              (std::vector<int>{CDownloader::StateStarted, CDownloader::StateDone}));
     EXPECT_EQ(ReadFile(finalPath), content);
     EXPECT_FALSE(std::filesystem::exists(temporaryPath));
     std::filesystem::remove_all(folder);

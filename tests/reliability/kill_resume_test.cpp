@@ -37,8 +37,8 @@ int EnvironmentNumber(const char* name, int fallback) {
 // Sizes from a few KiB (finished after the first kills, so later runs meet complete final
 // files) to several MiB (still under way at the last kill).
 const ExpectedFiles kFiles = {
-    {"tiny.bin", 7000},           {"small.bin", 400000},    {"medium.bin", 1500000},
-    {"large.bin", 3000000},       {"larger.bin", 4200000},  {"largest.bin", 5000011},
+    {"tiny.bin", 7000},     {"small.bin", 400000},   {"medium.bin", 1500000},
+    {"large.bin", 3000000}, {"larger.bin", 4200000}, {"largest.bin", 5000011},
 };
 
 class DriverProcess {
@@ -80,8 +80,8 @@ class DriverProcess {
 
 TEST(KillResume, SigkillAtRandomMomentsNeverLeavesWrongBytesAndTheLastRunCompletes) {
   const int rounds = std::max(1, EnvironmentNumber("TARNWICK_KILL_ROUNDS", 5));
-  const unsigned seed = static_cast<unsigned>(
-      EnvironmentNumber("TARNWICK_KILL_SEED", static_cast<int>(std::random_device{}() & 0x7fffffff)));
+  const unsigned seed = static_cast<unsigned>(EnvironmentNumber(
+      "TARNWICK_KILL_SEED", static_cast<int>(std::random_device{}() & 0x7fffffff)));
   std::cout << "kill rounds " << rounds << ", seed " << seed << " (TARNWICK_KILL_SEED)\n";
   std::mt19937 random(seed);
 
@@ -93,12 +93,13 @@ TEST(KillResume, SigkillAtRandomMomentsNeverLeavesWrongBytesAndTheLastRunComplet
   const auto throttle = static_cast<std::uint64_t>(static_cast<double>(largest) / (0.45 * rounds));
   json files = json::array();
   for (const auto& [file, size] : kFiles) {
-    files.push_back({{"name", file}, {"file", file}, {"size", size}, {"fault", {{"throttle", throttle}}}});
+    files.push_back(
+        {{"name", file}, {"file", file}, {"size", size}, {"fault", {{"throttle", throttle}}}});
   }
   auto store = testsupport::DemoStore::Start(json{{"files", files}});
 
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("tarnwick-kill-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("tarnwick-kill-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
 
@@ -119,8 +120,8 @@ TEST(KillResume, SigkillAtRandomMomentsNeverLeavesWrongBytesAndTheLastRunComplet
     }
     const FolderCheck check = CheckFolder(folder, kFiles);
     EXPECT_EQ(check.problems, "") << "after a kill at " << lifeMs << " ms";
-    std::cout << "round " << round + 1 << ": killed after " << lifeMs << " ms, "
-              << check.finalFiles << " final, " << check.temporaryFiles << " partial\n";
+    std::cout << "round " << round + 1 << ": killed after " << lifeMs << " ms, " << check.finalFiles
+              << " final, " << check.temporaryFiles << " partial\n";
   }
   // Most kills must have met a running download, or the test proved little.
   EXPECT_GE(killedWhileRunning * 2, rounds);

@@ -29,8 +29,8 @@ FolderCheck CheckFolder(const std::filesystem::path& folder, const ExpectedFiles
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
     const bool temporary = name.size() > temporarySuffix.size() &&
-                           name.compare(name.size() - temporarySuffix.size(), temporarySuffix.size(),
-                                        temporarySuffix) == 0;
+                           name.compare(name.size() - temporarySuffix.size(),
+                                        temporarySuffix.size(), temporarySuffix) == 0;
     if (temporary) name.resize(name.size() - temporarySuffix.size());
     const auto known = expected.find(name);
     if (known == expected.end() || !entry.is_regular_file()) {
@@ -41,7 +41,8 @@ FolderCheck CheckFolder(const std::filesystem::path& folder, const ExpectedFiles
     if (temporary) {
       ++check.temporaryFiles;
       if (size > known->second || !HoldsGeneratedPrefix(entry.path(), name, size)) {
-        check.problems += name + ".tmp is not a prefix of the file (" + std::to_string(size) + " bytes)\n";
+        check.problems +=
+            name + ".tmp is not a prefix of the file (" + std::to_string(size) + " bytes)\n";
       }
     } else {
       ++check.finalFiles;

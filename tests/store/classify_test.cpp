@@ -24,22 +24,32 @@ TEST(ProductReplyTest, EveryReplyLeadsToItsOutcome) {
   using O = store::ProductOutcome;
   const ProductCase cases[] = {
       {"no connection", {0, ""}, O::FailedAttempt, false},
-      {"status 500 with a product", {500, R"({"code":200,)" + kCompleteData + "}"}, O::FailedAttempt, false},
+      {"status 500 with a product",
+       {500, R"({"code":200,)" + kCompleteData + "}"},
+       O::FailedAttempt,
+       false},
       {"body of 10 bytes", Ok(R"({"code":1})"), O::FailedAttempt, false},
       {"not JSON", Ok("<html>gateway error</html>"), O::FailedAttempt, false},
       {"complete", Ok(R"({"code":200,)" + kCompleteData + "}"), O::Success, true},
       {"code 200.0", Ok(R"({"code":200.0,)" + kCompleteData + "}"), O::Success, true},
       {"code 2e2", Ok(R"({"code":2e2,)" + kCompleteData + "}"), O::Success, true},
-      {"code as string", Ok(R"({"code":"200","message":"x",)" + kCompleteData + "}"), O::FailedAttempt, true},
+      {"code as string", Ok(R"({"code":"200","message":"x",)" + kCompleteData + "}"),
+       O::FailedAttempt, true},
       {"code 200 without data", Ok(R"({"code":200,"message":"ok"})"), O::FailedAttempt, true},
-      {"data not an object", Ok(R"({"code":200,"message":"ok","data":[1,2]})"), O::FailedAttempt, true},
-      {"no title", Ok(R"({"code":200,"data":{"slides":[],"items":[],"options":{}}})"), O::FailedAttempt, true},
-      {"no options", Ok(R"({"code":200,"data":{"title":"T","slides":[],"items":[]}})"), O::FailedAttempt, true},
-      {"items an object", Ok(R"({"code":200,"data":{"title":"T","slides":[],"items":{},"options":{}}})"),
+      {"data not an object", Ok(R"({"code":200,"message":"ok","data":[1,2]})"), O::FailedAttempt,
+       true},
+      {"no title", Ok(R"({"code":200,"data":{"slides":[],"items":[],"options":{}}})"),
        O::FailedAttempt, true},
-      {"title a number", Ok(R"({"code":200,"data":{"title":1,"slides":[],"items":[],"options":{}}})"),
+      {"no options", Ok(R"({"code":200,"data":{"title":"T","slides":[],"items":[]}})"),
        O::FailedAttempt, true},
-      {"slides a string", Ok(R"({"code":200,"data":{"title":"T","slides":"a","items":[],"options":{}}})"),
+      {"items an object",
+       Ok(R"({"code":200,"data":{"title":"T","slides":[],"items":{},"options":{}}})"),
+       O::FailedAttempt, true},
+      {"title a number",
+       Ok(R"({"code":200,"data":{"title":1,"slides":[],"items":[],"options":{}}})"),
+       O::FailedAttempt, true},
+      {"slides a string",
+       Ok(R"({"code":200,"data":{"title":"T","slides":"a","items":[],"options":{}}})"),
        O::FailedAttempt, true},
       {"refusal without data", Ok(R"({"code":500,"message":"停止销售"})"), O::Refused, true},
       {"negative code refusal", Ok(R"({"code":-3,"message":"停止销售"})"), O::Refused, true},
@@ -67,10 +77,10 @@ TEST(ProductReplyTest, VerifyIsReadAsItsLow32Bits) {
     std::optional<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {"3735928559", 3735928559u},       // unsigned above 2^31 matches a checksum with the high bit set
-      {"-559038737", 3735928559u},       // the same bits sent signed
-      {"3735928559.9", 3735928559u},     // float truncated toward zero
-      {"4294967298", 2u},                // wider than 32 bits: low bits only
+      {"3735928559", 3735928559u},  // unsigned above 2^31 matches a checksum with the high bit set
+      {"-559038737", 3735928559u},  // the same bits sent signed
+      {"3735928559.9", 3735928559u},  // float truncated toward zero
+      {"4294967298", 2u},             // wider than 32 bits: low bits only
       {"-1.5", 0xFFFFFFFFu},
       {"1e300", 0u},                     // no 64-bit integer holds it
       {"\"3735928559\"", std::nullopt},  // not a number: ignored
@@ -78,8 +88,9 @@ TEST(ProductReplyTest, VerifyIsReadAsItsLow32Bits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.verify);
-    const std::string body = R"({"code":200,"data":{"title":"T","slides":[],"items":[],"options":{},"verify":)" +
-                             std::string(c.verify) + "}}";
+    const std::string body =
+        R"({"code":200,"data":{"title":"T","slides":[],"items":[],"options":{},"verify":)" +
+        std::string(c.verify) + "}}";
     const auto result = store::ClassifyProductReply(Ok(body));
     ASSERT_EQ(result.outcome, store::ProductOutcome::Success);
     EXPECT_EQ(result.verify, c.expected);
@@ -108,28 +119,37 @@ TEST(CreateReplyTest, EveryReplyLeadsToItsOutcome) {
   using O = store::CreateOutcome;
   const CreateCase cases[] = {
       {"no connection", {0, ""}, O::ConnectionFailure},
-      {"status 404", {404, R"({"code":404,"message":"not found","data":{}})"}, O::ConnectionFailure},
+      {"status 404",
+       {404, R"({"code":404,"message":"not found","data":{}})"},
+       O::ConnectionFailure},
       {"body of exactly 10 bytes", Ok(R"({"code":2})"), O::ConnectionFailure},
       {"not JSON", Ok("this is not json at all"), O::ConnectionFailure},
       {"not an object", Ok(R"(["code",200,"data"])"), O::ConnectionFailure},
       {"no code", Ok(R"({"data":{},"message":"x"})"), O::ConnectionFailure},
       {"code as string", Ok(R"({"code":"500","message":"重复","data":{}})"), O::ConnectionFailure},
-      {"created", Ok(R"({"code":200,"data":{"order_sn":"12345678901","qrurl":"https://h/q.png"}})"), O::Created},
-      {"created, code 200.0", Ok(R"({"code":200.0,"data":{"order_sn":"12345678901","qrurl":"https://h/q"}})"),
+      {"created", Ok(R"({"code":200,"data":{"order_sn":"12345678901","qrurl":"https://h/q.png"}})"),
        O::Created},
-      {"order_sn of 10 characters", Ok(R"({"code":200,"data":{"order_sn":"1234567890","qrurl":"https://h/q"}})"),
+      {"created, code 200.0",
+       Ok(R"({"code":200.0,"data":{"order_sn":"12345678901","qrurl":"https://h/q"}})"), O::Created},
+      {"order_sn of 10 characters",
+       Ok(R"({"code":200,"data":{"order_sn":"1234567890","qrurl":"https://h/q"}})"),
        O::ConnectionFailure},
-      {"order_sn a number", Ok(R"({"code":200,"data":{"order_sn":12345678901,"qrurl":"https://h/q"}})"),
+      {"order_sn a number",
+       Ok(R"({"code":200,"data":{"order_sn":12345678901,"qrurl":"https://h/q"}})"),
        O::ConnectionFailure},
-      {"qrurl missing", Ok(R"({"code":200,"data":{"order_sn":"12345678901"}})"), O::ConnectionFailure},
+      {"qrurl missing", Ok(R"({"code":200,"data":{"order_sn":"12345678901"}})"),
+       O::ConnectionFailure},
       {"qrurl not a string", Ok(R"({"code":200,"data":{"order_sn":"12345678901","qrurl":1}})"),
        O::ConnectionFailure},
       {"code 200, data a string", Ok(R"({"code":200,"data":"12345678901"})"), O::ConnectionFailure},
       {"duplicate, empty data", Ok(R"({"code":500,"message":"重复下单","data":{}})"), O::Duplicate},
-      {"duplicate, data a string", Ok(R"({"code":500,"message":"重复下单","data":"x"})"), O::Duplicate},
-      {"duplicate, code 500.0", Ok(R"({"code":500.0,"message":"重复下单","data":null})"), O::Duplicate},
+      {"duplicate, data a string", Ok(R"({"code":500,"message":"重复下单","data":"x"})"),
+       O::Duplicate},
+      {"duplicate, code 500.0", Ok(R"({"code":500.0,"message":"重复下单","data":null})"),
+       O::Duplicate},
       {"duplicate without data", Ok(R"({"code":500,"message":"重复下单"})"), O::ConnectionFailure},
-      {"duplicate without message", Ok(R"({"code":500,"data":{},"msg":"x"})"), O::ConnectionFailure},
+      {"duplicate without message", Ok(R"({"code":500,"data":{},"msg":"x"})"),
+       O::ConnectionFailure},
       {"refused", Ok(R"({"code":403,"message":"禁止购买","data":{}})"), O::Refused},
       {"refused without message", Ok(R"({"code":403,"data":{}})"), O::ConnectionFailure},
   };
@@ -140,22 +160,24 @@ TEST(CreateReplyTest, EveryReplyLeadsToItsOutcome) {
 }
 
 TEST(CreateReplyTest, CarriesOrderNumberUrlMessageAndCode) {
-  const auto created =
-      store::ClassifyCreateReply(Ok(R"({"code":200,"data":{"order_sn":"20260101000001","qrurl":"https://s/qr/1.png"}})"));
+  const auto created = store::ClassifyCreateReply(
+      Ok(R"({"code":200,"data":{"order_sn":"20260101000001","qrurl":"https://s/qr/1.png"}})"));
   EXPECT_EQ(created.orderSn, "20260101000001");
   EXPECT_EQ(created.qrUrl, "https://s/qr/1.png");
 
-  const auto duplicate = store::ClassifyCreateReply(Ok(R"({"code":500,"message":"请勿重复下单","data":{}})"));
+  const auto duplicate =
+      store::ClassifyCreateReply(Ok(R"({"code":500,"message":"请勿重复下单","data":{}})"));
   EXPECT_EQ(duplicate.message, "请勿重复下单");
 
   struct Case {
     const char* code;
     std::int32_t expected;
   };
-  for (const Case c : {Case{"403", 403}, Case{"403.9", 403}, Case{"-7", -7}, Case{"4294967297", 1}}) {
+  for (const Case c :
+       {Case{"403", 403}, Case{"403.9", 403}, Case{"-7", -7}, Case{"4294967297", 1}}) {
     SCOPED_TRACE(c.code);
-    const auto refused =
-        store::ClassifyCreateReply(Ok(std::string(R"({"code":)") + c.code + R"(,"message":"不行","data":{}})"));
+    const auto refused = store::ClassifyCreateReply(
+        Ok(std::string(R"({"code":)") + c.code + R"(,"message":"不行","data":{}})"));
     ASSERT_EQ(refused.outcome, store::CreateOutcome::Refused);
     EXPECT_EQ(refused.code, c.expected);
     EXPECT_EQ(refused.message, "不行");
@@ -186,16 +208,20 @@ TEST(StatusReplyTest, EveryReplyLeadsToItsOutcome) {
       {"10 bytes", Ok(R"({"code":1})"), O::Unusable, R::Transport},
       {"not JSON", Ok("<html>bad gateway</html>"), O::Unusable, R::NotJson},
       {"data missing", Ok(R"({"code":404,"message":"无此订单"})"), O::Unusable, R::WrongShape},
-      {"data not an object", Ok(R"({"code":404,"message":"无此订单","data":[]})"), O::Unusable, R::WrongShape},
+      {"data not an object", Ok(R"({"code":404,"message":"无此订单","data":[]})"), O::Unusable,
+       R::WrongShape},
       {"code as string", Ok(R"({"code":"200","data":{"status":2}})"), O::Unusable, R::WrongShape},
       {"paid", Ok(R"({"code":200,"data":{"status":2,"files":[]}})"), O::Status, R::None},
       {"scanned", Ok(R"({"code":200,"data":{"status":1}})"), O::Status, R::None},
       {"status a string", Ok(R"({"code":200,"data":{"status":"2"}})"), O::Ignored, R::None},
       {"status missing", Ok(R"({"code":200,"data":{"files":[]}})"), O::Ignored, R::None},
-      {"store error", Ok(R"({"code":404,"message":"订单已关闭","data":{}})"), O::StoreError, R::None},
+      {"store error", Ok(R"({"code":404,"message":"订单已关闭","data":{}})"), O::StoreError,
+       R::None},
       {"code above 200 without message", Ok(R"({"code":404,"data":{}})"), O::Ignored, R::None},
-      {"code 150 with message", Ok(R"({"code":150,"message":"稍候","data":{}})"), O::Ignored, R::None},
-      {"code 200.5 with message", Ok(R"({"code":200.5,"message":"错误","data":{}})"), O::StoreError, R::None},
+      {"code 150 with message", Ok(R"({"code":150,"message":"稍候","data":{}})"), O::Ignored,
+       R::None},
+      {"code 200.5 with message", Ok(R"({"code":200.5,"message":"错误","data":{}})"), O::StoreError,
+       R::None},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -206,7 +232,8 @@ TEST(StatusReplyTest, EveryReplyLeadsToItsOutcome) {
 }
 
 TEST(StatusReplyTest, ReadsStatusFilesAndMessage) {
-  const auto paidAsFloat = store::ClassifyStatusReply(Ok(R"({"code":200.0,"data":{"status":2.0,"files":[{"a":1}]}})"));
+  const auto paidAsFloat =
+      store::ClassifyStatusReply(Ok(R"({"code":200.0,"data":{"status":2.0,"files":[{"a":1}]}})"));
   EXPECT_EQ(paidAsFloat.status, store::kStatusPaid);
   ASSERT_TRUE(paidAsFloat.files.is_array());
   EXPECT_EQ(paidAsFloat.files.size(), 1u);
@@ -216,10 +243,12 @@ TEST(StatusReplyTest, ReadsStatusFilesAndMessage) {
   EXPECT_TRUE(noFiles.files.is_null());
   EXPECT_TRUE(store::ReadFileEntries(noFiles.files).empty());
 
-  const auto filesObject = store::ClassifyStatusReply(Ok(R"({"code":200,"data":{"status":2,"files":{"x":1}}})"));
+  const auto filesObject =
+      store::ClassifyStatusReply(Ok(R"({"code":200,"data":{"status":2,"files":{"x":1}}})"));
   EXPECT_TRUE(filesObject.files.is_null());
 
-  const auto error = store::ClassifyStatusReply(Ok(R"({"code":404,"message":"订单已关闭","data":{}})"));
+  const auto error =
+      store::ClassifyStatusReply(Ok(R"({"code":404,"message":"订单已关闭","data":{}})"));
   EXPECT_EQ(error.message, "订单已关闭");
 }
 

@@ -1,6 +1,6 @@
 // The demo store itself: what the client, the download tests and the demo rely on.
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,7 +31,9 @@ std::unique_ptr<httplib::SSLClient> ClientFor(const DemoStore& demo) {
   return client;
 }
 
-std::string PathOf(const std::string& url) { return url.substr(url.find('/', std::string("https://").size())); }
+std::string PathOf(const std::string& url) {
+  return url.substr(url.find('/', std::string("https://").size()));
+}
 
 nlohmann::json ScenarioWithFiles() {
   auto scenario = DemoStore::SampleScenario();
@@ -44,9 +46,10 @@ nlohmann::json ScenarioWithFiles() {
   return scenario;
 }
 
-std::string CreateOrder(const DemoStore& demo, const std::string& hwid, int productid = 2, int pluginid = 11,
-                        const std::string& payby = "wxpay") {
-  const auto result = store::ClassifyCreateReply(store::CreateOrderReply(FrameFor(demo), hwid, productid, pluginid, payby));
+std::string CreateOrder(const DemoStore& demo, const std::string& hwid, int productid = 2,
+                        int pluginid = 11, const std::string& payby = "wxpay") {
+  const auto result = store::ClassifyCreateReply(
+      store::CreateOrderReply(FrameFor(demo), hwid, productid, pluginid, payby));
   EXPECT_EQ(result.outcome, store::CreateOutcome::Created);
   return result.orderSn;
 }
@@ -83,7 +86,8 @@ TEST(DemoStoreProductTest, ScenarioRefusalAndBadRequests) {
   auto scenario = DemoStore::SampleScenario();
   scenario["behaviour"]["refuse_product"] = {{"code", 403}, {"message", "本商品暂停销售"}};
   auto demo = DemoStore::Start(scenario);
-  const auto refused = store::ClassifyProductReply(store::FetchProductReply(FrameFor(*demo), "h", "v"));
+  const auto refused =
+      store::ClassifyProductReply(store::FetchProductReply(FrameFor(*demo), "h", "v"));
   EXPECT_EQ(refused.outcome, store::ProductOutcome::Refused);
   EXPECT_EQ(refused.message, "本商品暂停销售");
 
@@ -161,7 +165,8 @@ TEST(DemoStoreOrderTest, DuplicateUnpaidOrdersAreRefusedWhenTheScenarioSaysSo) {
   auto demo = DemoStore::Start(scenario);
   const std::string first = CreateOrder(*demo, "hw", 1, -1, "wxpay");
 
-  const auto duplicate = store::ClassifyCreateReply(store::CreateOrderReply(FrameFor(*demo), "hw", 1, -1, "wxpay"));
+  const auto duplicate =
+      store::ClassifyCreateReply(store::CreateOrderReply(FrameFor(*demo), "hw", 1, -1, "wxpay"));
   EXPECT_EQ(duplicate.outcome, store::CreateOutcome::Duplicate);
   EXPECT_EQ(duplicate.message, "请勿重复下单");
   CreateOrder(*demo, "hw", 1, -1, "alipay");  // another payment way is another order
@@ -189,7 +194,8 @@ TEST(DemoStoreOrderTest, AutoPayScansAndPaysAfterTheQrImageWasFetched) {
 }
 
 TEST(DemoStoreOrderTest, OrdersAndCaSurviveARestart) {
-  const std::string stateDir = (std::filesystem::temp_directory_path() / "tarnwick-store-restart").string();
+  const std::string stateDir =
+      (std::filesystem::temp_directory_path() / "tarnwick-store-restart").string();
   std::filesystem::remove_all(stateDir);
   DemoStore::Options options;
   options.stateDir = stateDir;
@@ -206,7 +212,8 @@ TEST(DemoStoreOrderTest, OrdersAndCaSurviveARestart) {
   std::ifstream ca(demo->CaFile());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ca), {}), caPem);
   EXPECT_EQ(StatusOf(*demo, orderSn).status, 1);
-  const auto history = Json(store::FetchProductReply(FrameFor(*demo), "hw", "v"))["data"]["history"];
+  const auto history =
+      Json(store::FetchProductReply(FrameFor(*demo), "hw", "v"))["data"]["history"];
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["order_sn"], orderSn);
   EXPECT_NE(CreateOrder(*demo, "hw"), orderSn);
@@ -251,7 +258,8 @@ TEST_F(DemoStoreFileTest, ServesWholeFilesHeadAndRanges) {
     ASSERT_TRUE(part);
     EXPECT_EQ(part->status, 206);
     EXPECT_EQ(part->get_header_value("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
-                                                           std::to_string(c.first + c.length - 1) + "/300000");
+                                                           std::to_string(c.first + c.length - 1) +
+                                                           "/300000");
     EXPECT_EQ(part->body, GeneratedFileBytes("game.bin", c.first, c.length));
   }
   const auto beyond = Get("game.bin", {{"Range", "bytes=300000-"}});

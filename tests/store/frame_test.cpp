@@ -18,9 +18,12 @@ namespace {
 
 using testsupport::DemoStore;
 
-constexpr const char* kUserAgent = "Mozilla/5.0 (6.1.0; Debian GNU/Linux 12 (bookworm); Win64; x64) Tarnwick/1.0";
+constexpr const char* kUserAgent =
+    "Mozilla/5.0 (6.1.0; Debian GNU/Linux 12 (bookworm); Win64; x64) Tarnwick/1.0";
 
-store::RequestFrame FrameFor(const DemoStore& demo) { return {demo.BaseUrl(), demo.CaFile(), kUserAgent, "main"}; }
+store::RequestFrame FrameFor(const DemoStore& demo) {
+  return {demo.BaseUrl(), demo.CaFile(), kUserAgent, "main"};
+}
 
 class FrameTest : public ::testing::Test {
  protected:
@@ -36,7 +39,8 @@ class FrameTest : public ::testing::Test {
 TEST_F(FrameTest, ProductRequestCarriesQueryFormAndOnlyOurHeader) {
   const std::string fingerprint = "GenuineIntel Intel(R) Core(TM) i7 + ~._-/&=";
   const auto before = std::chrono::system_clock::now();
-  const auto reply = store::FetchProductReply(FrameFor(*demo_), "0123456789abcdef0123456789abcdef", fingerprint);
+  const auto reply =
+      store::FetchProductReply(FrameFor(*demo_), "0123456789abcdef0123456789abcdef", fingerprint);
   const auto after = std::chrono::system_clock::now();
   EXPECT_EQ(reply.status, 200);
   EXPECT_TRUE(store::IsUsableReply(reply.status, reply.body));
@@ -51,9 +55,10 @@ TEST_F(FrameTest, ProductRequestCarriesQueryFormAndOnlyOurHeader) {
   EXPECT_GE(stamp, std::stoll(store::MakeTimeStamp(before)));
   EXPECT_LE(stamp, std::stoll(store::MakeTimeStamp(after)));
 
-  EXPECT_EQ(request.body,
-            "hwid=0123456789abcdef0123456789abcdef"
-            "&verify=GenuineIntel%20Intel%28R%29%20Core%28TM%29%20i7%20%2B%20~._-%2F%26%3D&gameid=100");
+  EXPECT_EQ(
+      request.body,
+      "hwid=0123456789abcdef0123456789abcdef"
+      "&verify=GenuineIntel%20Intel%28R%29%20Core%28TM%29%20i7%20%2B%20~._-%2F%26%3D&gameid=100");
   EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(request.HeaderCount("User-Agent"), 1);
   EXPECT_EQ(request.Header("User-Agent"), kUserAgent);
@@ -111,7 +116,9 @@ TEST_F(FrameTest, LocalhostMatchesTheCertificateName) {
 }
 
 TEST_F(FrameTest, RedirectToHttpIsRefused) {
-  demo_->SetEndpointReply("game", 302, "", {{"Location", "http://127.0.0.1:" + std::to_string(demo_->Port()) + "/game"}});
+  demo_->SetEndpointReply(
+      "game", 302, "",
+      {{"Location", "http://127.0.0.1:" + std::to_string(demo_->Port()) + "/game"}});
   const auto reply = store::FetchProductReply(FrameFor(*demo_), "h", "v");
   EXPECT_EQ(reply.status, 0);
   EXPECT_TRUE(reply.body.empty());
@@ -165,7 +172,8 @@ TEST_F(FrameTest, CancellationAbortsATransferInFlight) {
     while (demo_->Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     cancel.Cancel();
   });
-  const auto reply = store::FetchAbsoluteUrl(FrameFor(*demo_), demo_->FileUrl("trainer.bin"), &cancel);
+  const auto reply =
+      store::FetchAbsoluteUrl(FrameFor(*demo_), demo_->FileUrl("trainer.bin"), &cancel);
   canceller.join();
   EXPECT_EQ(reply.status, 0);
   EXPECT_TRUE(reply.body.empty());
@@ -210,10 +218,12 @@ TEST(TimeStampTest, MillisecondsSince1970InDecimal) {
   using std::chrono::milliseconds;
   using std::chrono::system_clock;
   EXPECT_EQ(store::MakeTimeStamp(system_clock::time_point{}), "0");
-  EXPECT_EQ(store::MakeTimeStamp(system_clock::time_point{milliseconds{1767225600123}}), "1767225600123");
+  EXPECT_EQ(store::MakeTimeStamp(system_clock::time_point{milliseconds{1767225600123}}),
+            "1767225600123");
   EXPECT_EQ(store::MakeTimeStamp(system_clock::time_point{milliseconds{-1}}), "-1");
   // Same millisecond, same stamp.
-  const auto at = system_clock::time_point{milliseconds{1767225600123}} + std::chrono::microseconds{999};
+  const auto at =
+      system_clock::time_point{milliseconds{1767225600123}} + std::chrono::microseconds{999};
   EXPECT_EQ(store::MakeTimeStamp(at), "1767225600123");
   EXPECT_EQ(store::MakeTimeStamp().size(), 13u);
 }
@@ -228,7 +238,8 @@ TEST(UserAgentTest, FormatsTheSystemFacts) {
   const Case cases[] = {
       {platform::OsVersion{6, 1, 0}, "Debian GNU/Linux 12 (bookworm)", "x86_64",
        u"Mozilla/5.0 (6.1.0; Debian GNU/Linux 12 (bookworm); Win64; x64) Tarnwick/1.0"},
-      {platform::OsVersion{10, 0, 19045}, "", "i686", u"Mozilla/5.0 (10.0.19045; Unknow Windows; Win32; x86) Tarnwick/1.0"},
+      {platform::OsVersion{10, 0, 19045}, "", "i686",
+       u"Mozilla/5.0 (10.0.19045; Unknow Windows; Win32; x86) Tarnwick/1.0"},
       {platform::OsVersion{5, 15, 0x12345}, "统信 UOS", "aarch64",
        u"Mozilla/5.0 (5.15.9029; 统信 UOS; Win32; x86) Tarnwick/1.0"},
       {std::nullopt, "ignored", "x86_64", u"Mozilla/5.0 (Windows NT 0.0; Win64; x64) Tarnwick/1.0"},

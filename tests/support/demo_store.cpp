@@ -49,7 +49,8 @@ std::vector<std::string> ReadStartupLines(int fd, std::chrono::seconds timeout) 
   std::string pending;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (lines.size() < 2) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) throw std::runtime_error("demo-store did not start in time");
     pollfd waiting{fd, POLLIN, 0};
     if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -67,7 +68,8 @@ std::vector<std::string> ReadStartupLines(int fd, std::chrono::seconds timeout) 
 }
 
 std::string AfterPrefix(const std::string& line, const std::string& prefix) {
-  if (line.compare(0, prefix.size(), prefix) != 0) throw std::runtime_error("unexpected demo-store line: " + line);
+  if (line.compare(0, prefix.size(), prefix) != 0)
+    throw std::runtime_error("unexpected demo-store line: " + line);
   return line.substr(prefix.size());
 }
 
@@ -75,7 +77,8 @@ std::string AfterPrefix(const std::string& line, const std::string& prefix) {
 
 int RecordedRequest::HeaderCount(const std::string& name) const {
   int count = 0;
-  for (const auto& header : headers) count += strcasecmp(header.first.c_str(), name.c_str()) == 0 ? 1 : 0;
+  for (const auto& header : headers)
+    count += strcasecmp(header.first.c_str(), name.c_str()) == 0 ? 1 : 0;
   return count;
 }
 
@@ -103,8 +106,8 @@ std::unique_ptr<DemoStore> DemoStore::Start(const nlohmann::json& scenario, Opti
   FdCloser readEnd(pipeFds[0]);
   FdCloser writeEnd(pipeFds[1]);
 
-  std::vector<std::string> args{DEMO_STORE_PATH, "--scenario", scenarioPath, "--state", store->stateDir_,
-                                "--port", "0", "--admin"};
+  std::vector<std::string> args{DEMO_STORE_PATH,  "--scenario", scenarioPath, "--state",
+                                store->stateDir_, "--port",     "0",          "--admin"};
   if (options.autoPaySeconds > 0) {
     args.push_back("--auto-pay");
     args.push_back(std::to_string(options.autoPaySeconds));
@@ -117,7 +120,8 @@ std::unique_ptr<DemoStore> DemoStore::Start(const nlohmann::json& scenario, Opti
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
-  const int spawned = ::posix_spawn(&store->pid_, DEMO_STORE_PATH, &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      ::posix_spawn(&store->pid_, DEMO_STORE_PATH, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     store->pid_ = -1;
@@ -175,7 +179,8 @@ std::string DemoStore::FileUrl(const std::string& file) const {
   return baseUrl_ + "/files/" + encoded;
 }
 
-nlohmann::json DemoStore::Admin(const std::string& method, const std::string& path, const nlohmann::json& body) const {
+nlohmann::json DemoStore::Admin(const std::string& method, const std::string& path,
+                                const nlohmann::json& body) const {
   httplib::SSLClient client("127.0.0.1", port_);
   client.set_ca_cert_path(caFile_.c_str());
   client.enable_server_certificate_verification(true);
@@ -184,7 +189,8 @@ nlohmann::json DemoStore::Admin(const std::string& method, const std::string& pa
   auto result = method == "GET" ? client.Get(path.c_str())
                                 : client.Post(path.c_str(), body.dump(), "application/json");
   if (!result) throw std::runtime_error("demo-store admin request failed: " + path);
-  if (result->status != 200) throw std::runtime_error("demo-store admin " + path + ": " + result->body);
+  if (result->status != 200)
+    throw std::runtime_error("demo-store admin " + path + ": " + result->body);
   return nlohmann::json::parse(result->body);
 }
 
@@ -192,8 +198,9 @@ void DemoStore::SetFileFault(const std::string& file, const nlohmann::json& faul
   Admin("POST", "/_admin/fault", {{"file", file}, {"fault", fault}});
 }
 
-void DemoStore::SetEndpointReply(const std::string& endpoint, int httpStatus, const std::string& body,
-                                 const nlohmann::json& headers, int times) {
+void DemoStore::SetEndpointReply(const std::string& endpoint, int httpStatus,
+                                 const std::string& body, const nlohmann::json& headers,
+                                 int times) {
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(body.size() * 2);
@@ -202,7 +209,11 @@ void DemoStore::SetEndpointReply(const std::string& endpoint, int httpStatus, co
     hex.push_back(kDigits[byte & 15]);
   }
   Admin("POST", "/_admin/reply",
-        {{"endpoint", endpoint}, {"status", httpStatus}, {"body_hex", hex}, {"headers", headers}, {"times", times}});
+        {{"endpoint", endpoint},
+         {"status", httpStatus},
+         {"body_hex", hex},
+         {"headers", headers},
+         {"times", times}});
 }
 
 void DemoStore::ClearEndpointReply(const std::string& endpoint) {
@@ -230,13 +241,16 @@ std::vector<RecordedRequest> DemoStore::Requests() const {
     request.target = entry.at("target");
     request.query = entry.at("query");
     request.body = entry.at("body");
-    for (const auto& header : entry.at("headers")) request.headers.emplace_back(header[0], header[1]);
+    for (const auto& header : entry.at("headers"))
+      request.headers.emplace_back(header[0], header[1]);
     requests.push_back(std::move(request));
   }
   return requests;
 }
 
-void DemoStore::ClearRequests() { Admin("POST", "/_admin/requests/clear", nlohmann::json::object()); }
+void DemoStore::ClearRequests() {
+  Admin("POST", "/_admin/requests/clear", nlohmann::json::object());
+}
 
 std::string GeneratedFileBytes(const std::string& file, std::uint64_t offset, std::size_t length) {
   return demostore::GeneratedBytes(file, offset, length);

@@ -1,6 +1,7 @@
 #pragma once
 // Test fixture: runs the real demo-store program on 127.0.0.1 (a free port, a fresh state
-// directory, its own CA) and drives its admin endpoints. Used by the store, download and pages tests.
+// directory, its own CA) and drives its admin endpoints. Used by the store, download and pages
+// tests.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -28,15 +29,17 @@ struct RecordedRequest {
 class DemoStore {
  public:
   struct Options {
-    std::string stateDir;         // empty: a fresh temporary directory, removed afterwards
-    double autoPaySeconds = 0;    // as --auto-pay; 0 keeps the scenario's setting
-    bool verbose = false;         // the store logs every request on standard error
+    std::string stateDir;       // empty: a fresh temporary directory, removed afterwards
+    double autoPaySeconds = 0;  // as --auto-pay; 0 keeps the scenario's setting
+    bool verbose = false;       // the store logs every request on standard error
   };
 
   // Starts the store with scenario (the JSON of a scenario file, see tools/demo-store/README.md)
   // and waits until it listens. Throws std::runtime_error when it does not come up.
   static std::unique_ptr<DemoStore> Start(const nlohmann::json& scenario, Options options);
-  static std::unique_ptr<DemoStore> Start(const nlohmann::json& scenario) { return Start(scenario, Options{}); }
+  static std::unique_ptr<DemoStore> Start(const nlohmann::json& scenario) {
+    return Start(scenario, Options{});
+  }
   // The scenario shipped with the demo (tools/demo-store/scenarios/sample.json).
   static nlohmann::json SampleScenario();
 
@@ -46,7 +49,7 @@ class DemoStore {
 
   std::string BaseUrl() const { return baseUrl_; }  // https://127.0.0.1:PORT
   int Port() const { return port_; }
-  std::string CaFile() const { return caFile_; }    // the CA certificate a client must trust
+  std::string CaFile() const { return caFile_; }  // the CA certificate a client must trust
   std::string StateDir() const { return stateDir_; }
   // URL at which the store serves a delivered file of the scenario.
   std::string FileUrl(const std::string& file) const;
@@ -54,7 +57,8 @@ class DemoStore {
   // Fault switches of a delivered file: status, body, no_length, ignore_range, reset_at,
   // stall_at + stall_seconds, throttle, times (see the README). An empty object clears them.
   void SetFileFault(const std::string& file, const nlohmann::json& fault);
-  // Replaces the reply of "game", "create", "status", "qr" or "pay" until cleared (or times replies).
+  // Replaces the reply of "game", "create", "status", "qr" or "pay" until cleared (or times
+  // replies).
   void SetEndpointReply(const std::string& endpoint, int httpStatus, const std::string& body,
                         const nlohmann::json& headers = nlohmann::json::object(), int times = -1);
   void ClearEndpointReply(const std::string& endpoint);
@@ -71,7 +75,8 @@ class DemoStore {
 
  private:
   DemoStore() = default;
-  nlohmann::json Admin(const std::string& method, const std::string& path, const nlohmann::json& body) const;
+  nlohmann::json Admin(const std::string& method, const std::string& path,
+                       const nlohmann::json& body) const;
 
   pid_t pid_ = -1;
   int port_ = 0;

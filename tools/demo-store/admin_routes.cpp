@@ -23,7 +23,6 @@ std::string FromHex(const std::string& hex) {
   return bytes;
 }
 
-
 void SendResult(httplib::Response& res, int status, const nlohmann::json& document) {
   res.status = status;
   res.set_content(document.dump(), "application/json; charset=utf-8");
@@ -47,7 +46,8 @@ void RegisterAdminRoutes(httplib::Server& server, StoreService& service) {
   if (!service.adminEnabled) return;
   server.Post("/_admin/fault", [&service](const httplib::Request& req, httplib::Response& res) {
     WithJsonBody(req, res, [&](const nlohmann::json& body) {
-      service.controls.SetFault(body.at("file").get<std::string>(), body.value("fault", nlohmann::json()));
+      service.controls.SetFault(body.at("file").get<std::string>(),
+                                body.value("fault", nlohmann::json()));
     });
   });
   server.Post("/_admin/reply", [&service](const httplib::Request& req, httplib::Response& res) {
@@ -71,7 +71,8 @@ void RegisterAdminRoutes(httplib::Server& server, StoreService& service) {
   });
   server.Post("/_admin/order", [&service](const httplib::Request& req, httplib::Response& res) {
     WithJsonBody(req, res, [&](const nlohmann::json& body) {
-      if (!service.orders.Advance(body.at("order_sn").get<std::string>(), body.at("status").get<int>())) {
+      if (!service.orders.Advance(body.at("order_sn").get<std::string>(),
+                                  body.at("status").get<int>())) {
         SendResult(res, 404, {{"ok", false}, {"error", "no such order"}});
       }
     });
@@ -86,10 +87,11 @@ void RegisterAdminRoutes(httplib::Server& server, StoreService& service) {
   server.Get("/_admin/requests", [&service](const httplib::Request&, httplib::Response& res) {
     SendResult(res, 200, service.controls.Requests());
   });
-  server.Post("/_admin/requests/clear", [&service](const httplib::Request&, httplib::Response& res) {
-    service.controls.ClearRequests();
-    SendResult(res, 200, {{"ok", true}});
-  });
+  server.Post("/_admin/requests/clear",
+              [&service](const httplib::Request&, httplib::Response& res) {
+                service.controls.ClearRequests();
+                SendResult(res, 200, {{"ok", true}});
+              });
 }
 
 }  // namespace demostore

@@ -28,18 +28,21 @@ inline std::uint64_t MixBlock(std::uint64_t seed, std::uint64_t block) {
 }
 
 // Fills out[0, length) with the bytes at [offset, offset + length) of the generated content.
-inline void GenerateContent(std::uint64_t seed, std::uint64_t offset, char* out, std::size_t length) {
+inline void GenerateContent(std::uint64_t seed, std::uint64_t offset, char* out,
+                            std::size_t length) {
   std::size_t written = 0;
   while (written < length) {
     const std::uint64_t position = offset + written;
     const std::uint64_t block = MixBlock(seed, position / 8);
-    for (unsigned lane = static_cast<unsigned>(position % 8); lane < 8 && written < length; ++lane) {
+    for (unsigned lane = static_cast<unsigned>(position % 8); lane < 8 && written < length;
+         ++lane) {
       out[written++] = static_cast<char>((block >> (lane * 8)) & 0xFF);
     }
   }
 }
 
-inline std::string GeneratedBytes(std::string_view fileName, std::uint64_t offset, std::size_t length) {
+inline std::string GeneratedBytes(std::string_view fileName, std::uint64_t offset,
+                                  std::size_t length) {
   std::string bytes(length, '\0');
   GenerateContent(ContentSeed(fileName), offset, bytes.data(), length);
   return bytes;

@@ -23,12 +23,13 @@ void Controls::Record(const httplib::Request& request) {
   for (const auto& [name, value] : request.headers) headers.push_back({name, value});
   const auto question = request.target.find('?');
   std::lock_guard lock(mutex_);
-  requests_.push_back({{"method", request.method},
-                       {"path", request.path},
-                       {"target", request.target},
-                       {"query", question == std::string::npos ? "" : request.target.substr(question + 1)},
-                       {"headers", std::move(headers)},
-                       {"body", request.body}});
+  requests_.push_back(
+      {{"method", request.method},
+       {"path", request.path},
+       {"target", request.target},
+       {"query", question == std::string::npos ? "" : request.target.substr(question + 1)},
+       {"headers", std::move(headers)},
+       {"body", request.body}});
 }
 
 nlohmann::json Controls::Requests() const {

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-struct FileClose { void operator()(FILE* f) const { std::fclose(f); } };
+struct FileClose {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
 
 // Where the bytes of one response come from: a literal, a file on disk or generated content.
 class ByteSource {
@@ -59,7 +61,7 @@ class ByteSource {
 // Parses a single "bytes=first-last", "bytes=first-" or "bytes=-suffix" range.
 // nullopt: no usable range (serve the whole file); a first beyond the end is reported as size.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseRange(const std::string& header,
-                                                                   std::uint64_t size) {
+                                                                  std::uint64_t size) {
   const std::string prefix = "bytes=";
   if (header.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
   const std::string rangeSpec = header.substr(prefix.size());
@@ -102,7 +104,8 @@ auto MakeSender(StoreService& service, std::shared_ptr<ByteSource> source, FileF
     bool stalled = false;
   };
   auto progress = std::make_shared<Progress>();
-  return [&service, source, fault, start, length, progress](std::size_t offset, httplib::DataSink& sink) {
+  return [&service, source, fault, start, length, progress](std::size_t offset,
+                                                            httplib::DataSink& sink) {
     if (offset >= length) return true;
     std::uint64_t limit = length;
     if (fault.resetAt) limit = std::min<std::uint64_t>(limit, *fault.resetAt);
@@ -115,13 +118,16 @@ auto MakeSender(StoreService& service, std::shared_ptr<ByteSource> source, FileF
     if (fault.stallAt && !progress->stalled) limit = std::min<std::uint64_t>(limit, *fault.stallAt);
     std::size_t chunk = kChunk;
     if (fault.throttle > 0) {
-      chunk = static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(kChunk, fault.throttle / 10)));
+      chunk = static_cast<std::size_t>(
+          std::max<std::uint64_t>(1, std::min<std::uint64_t>(kChunk, fault.throttle / 10)));
       const double due = static_cast<double>(offset) / static_cast<double>(fault.throttle);
-      const auto at = progress->began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                            std::chrono::duration<double>(due));
+      const auto at =
+          progress->began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(due));
       std::this_thread::sleep_until(at);
     }
-    if (limit > offset) chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, limit - offset));
+    if (limit > offset)
+      chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, limit - offset));
     std::string buffer(chunk, '\0');
     if (!source->Read(start + offset, buffer.data(), chunk)) return false;
     return sink.write(buffer.data(), chunk);
@@ -172,7 +178,8 @@ void HandleFile(StoreService& service, const httplib::Request& req, httplib::Res
       length = range->second - range->first + 1;
       res.status = 206;
       res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                          std::to_string(range->second) + "/" + std::to_string(size));
+                                          std::to_string(range->second) + "/" +
+                                          std::to_string(size));
     }
   }
   auto sender = MakeSender(service, source, fault, first, length);

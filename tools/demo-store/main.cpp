@@ -64,7 +64,8 @@ Options ParseOptions(int argc, char** argv) {
       Usage("bad value for " + arg);
     }
   }
-  if (options.scenarioPath.empty() || options.stateDir.empty()) Usage("--scenario and --state are required");
+  if (options.scenarioPath.empty() || options.stateDir.empty())
+    Usage("--scenario and --state are required");
   if (options.port < 0 || options.port > 65535) Usage("bad port");
   return options;
 }

@@ -42,10 +42,11 @@ Order OrderFromJson(const nlohmann::json& j) {
 }  // namespace
 
 nlohmann::json OrderToJson(const Order& order) {
-  return {{"order_sn", order.order_sn}, {"hwid", order.hwid},       {"productid", order.productid},
-          {"pluginid", order.pluginid}, {"payby", order.payby},     {"price", order.price},
-          {"title", order.title},       {"status", order.status},   {"create_at", order.create_at},
-          {"qr_fetched_at", order.qrFetchedAt}};
+  return {{"order_sn", order.order_sn},   {"hwid", order.hwid},
+          {"productid", order.productid}, {"pluginid", order.pluginid},
+          {"payby", order.payby},         {"price", order.price},
+          {"title", order.title},         {"status", order.status},
+          {"create_at", order.create_at}, {"qr_fetched_at", order.qrFetchedAt}};
 }
 
 OrderBook::OrderBook(std::string stateDir, const nlohmann::json& seedOrders, double autoPaySeconds)

@@ -44,9 +44,9 @@ class OrderBook {
 
  private:
   void Load(const nlohmann::json& seedOrders);
-  void Save();                    // callers hold mutex_
+  void Save();                      // callers hold mutex_
   void ApplyAutoPay(Order& order);  // callers hold mutex_
-  std::string NextOrderNumber();  // callers hold mutex_
+  std::string NextOrderNumber();    // callers hold mutex_
 
   std::string path_;
   double autoPaySeconds_;

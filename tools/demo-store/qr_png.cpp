@@ -12,7 +12,9 @@ namespace {
 constexpr int kScale = 6;
 constexpr int kQuietModules = 4;
 
-struct QrFree { void operator()(QRcode* code) const { QRcode_free(code); } };
+struct QrFree {
+  void operator()(QRcode* code) const { QRcode_free(code); }
+};
 
 // libpng reports errors by longjmp; the write struct and its info struct are released together.
 class PngWriter {

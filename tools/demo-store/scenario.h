@@ -29,7 +29,7 @@ struct Behaviour {
 struct Scenario {
   nlohmann::json product = nlohmann::json::object();  // `data` of the product reply
   std::vector<DeliveredFile> files;
-  nlohmann::json orders = nlohmann::json::array();    // orders present before the first start
+  nlohmann::json orders = nlohmann::json::array();  // orders present before the first start
   Behaviour behaviour;
 };
 

@@ -19,7 +19,8 @@ void SendJson(httplib::Response& res, const nlohmann::json& document) {
   res.set_content(document.dump(), kJson);
 }
 
-void SendEnvelope(httplib::Response& res, int code, const std::string& message, nlohmann::json data) {
+void SendEnvelope(httplib::Response& res, int code, const std::string& message,
+                  nlohmann::json data) {
   SendJson(res, {{"code", code}, {"message", message}, {"data", std::move(data)}});
 }
 
@@ -61,8 +62,9 @@ bool ParseId(const std::string& text, std::int32_t& id) {
 }
 
 nlohmann::json HistoryEntry(const Order& order) {
-  return {{"order_sn", order.order_sn}, {"payby", order.payby},         {"price", order.price},
-          {"title", order.title},       {"status", order.status},       {"create_at", order.create_at},
+  return {{"order_sn", order.order_sn},   {"payby", order.payby},
+          {"price", order.price},         {"title", order.title},
+          {"status", order.status},       {"create_at", order.create_at},
           {"productid", order.productid}, {"pluginid", order.pluginid}};
 }
 
@@ -70,7 +72,8 @@ void HandleProduct(StoreService& service, const httplib::Request& req, httplib::
   if (SendOverride(service, "game", res)) return;
   const auto& behaviour = service.scenario.behaviour;
   if (behaviour.productRefusalCode) {
-    SendJson(res, {{"code", *behaviour.productRefusalCode}, {"message", behaviour.productRefusalMessage}});
+    SendJson(res, {{"code", *behaviour.productRefusalCode},
+                   {"message", behaviour.productRefusalMessage}});
     return;
   }
   const std::string hwid = req.get_param_value("hwid");
@@ -87,7 +90,8 @@ void HandleProduct(StoreService& service, const httplib::Request& req, httplib::
   data["verify"] = static_cast<std::uint32_t>(
       crc32(0L, reinterpret_cast<const Bytef*>(verify.data()), static_cast<uInt>(verify.size())));
   data["history"] = nlohmann::json::array();
-  for (const auto& order : service.orders.HistoryOf(hwid)) data["history"].push_back(HistoryEntry(order));
+  for (const auto& order : service.orders.HistoryOf(hwid))
+    data["history"].push_back(HistoryEntry(order));
   SendEnvelope(res, 200, "ok", std::move(data));
 }
 
@@ -147,8 +151,9 @@ void HandleStatus(StoreService& service, const httplib::Request& req, httplib::R
   if (order->status == 2) {
     data["files"] = nlohmann::json::array();
     for (const auto& file : service.scenario.files) {
-      data["files"].push_back(
-          {{"name", file.name}, {"file", file.file}, {"url", service.baseUrl + "/files/" + PercentEncode(file.file)}});
+      data["files"].push_back({{"name", file.name},
+                               {"file", file.file},
+                               {"url", service.baseUrl + "/files/" + PercentEncode(file.file)}});
     }
   }
   SendEnvelope(res, 200, "ok", std::move(data));
@@ -180,14 +185,17 @@ std::string PayPage(const Order& order, const std::string& action) {
   std::string page =
       "<!doctype html><html><head><meta charset=\"utf-8\"><title>Tarnwick 演示支付</title></head>"
       "<body style=\"font-family:sans-serif;text-align:center;margin-top:3em\">"
-      "<h2>演示支付</h2><p>订单号 " + order.order_sn + "</p><p>金额 ￥" + price + "</p>";
+      "<h2>演示支付</h2><p>订单号 " +
+      order.order_sn + "</p><p>金额 ￥" + price + "</p>";
   page += paid ? "<p>已付款，请回到客户端下载。</p>"
-               : "<form method=\"post\" action=\"" + action + "\"><button type=\"submit\" "
-                 "style=\"font-size:1.5em\">确认付款</button></form>";
+               : "<form method=\"post\" action=\"" + action +
+                     "\"><button type=\"submit\" "
+                     "style=\"font-size:1.5em\">确认付款</button></form>";
   return page + "</body></html>";
 }
 
-void HandlePayPage(StoreService& service, const httplib::Request& req, httplib::Response& res, int status) {
+void HandlePayPage(StoreService& service, const httplib::Request& req, httplib::Response& res,
+                   int status) {
   if (SendOverride(service, "pay", res)) return;
   const std::string orderSn = req.matches[1].str();
   service.orders.Advance(orderSn, status);
@@ -204,10 +212,11 @@ void HandlePayPage(StoreService& service, const httplib::Request& req, httplib::
 // Target of the product's service links (customer service, remote assistance, archiving tool).
 void HandleHelpPage(StoreService&, const httplib::Request& req, httplib::Response& res) {
   res.status = 200;
-  res.set_content("<!doctype html><html><head><meta charset=\"utf-8\"><title>Tarnwick 演示商店</title></head>"
-                  "<body style=\"font-family:sans-serif\"><h2>演示商店帮助页</h2><p>" +
-                      req.matches[1].str()  /* letters, digits, "_" and "-" only */ + "</p></body></html>",
-                  "text/html; charset=utf-8");
+  res.set_content(
+      "<!doctype html><html><head><meta charset=\"utf-8\"><title>Tarnwick 演示商店</title></head>"
+      "<body style=\"font-family:sans-serif\"><h2>演示商店帮助页</h2><p>" +
+          req.matches[1].str() /* letters, digits, "_" and "-" only */ + "</p></body></html>",
+      "text/html; charset=utf-8");
 }
 
 }  // namespace
@@ -241,12 +250,10 @@ void RegisterStoreRoutes(httplib::Server& server, StoreService& service) {
   server.Get(R"(/game/status/(.*))", recorded(HandleStatus));
   server.Get(R"(/qr/([^/]+)\.png)", recorded(HandleQrImage));
   server.Get(R"(/help/([A-Za-z0-9_-]+))", recorded(HandleHelpPage));
-  server.Get(R"(/pay/([^/]+))", recorded([](StoreService& s, const httplib::Request& q, httplib::Response& r) {
-               HandlePayPage(s, q, r, 1);
-             }));
-  server.Post(R"(/pay/([^/]+))", recorded([](StoreService& s, const httplib::Request& q, httplib::Response& r) {
-                HandlePayPage(s, q, r, 2);
-              }));
+  server.Get(R"(/pay/([^/]+))", recorded([](StoreService& s, const httplib::Request& q,
+                                            httplib::Response& r) { HandlePayPage(s, q, r, 1); }));
+  server.Post(R"(/pay/([^/]+))", recorded([](StoreService& s, const httplib::Request& q,
+                                             httplib::Response& r) { HandlePayPage(s, q, r, 2); }));
 }
 
 }  // namespace demostore

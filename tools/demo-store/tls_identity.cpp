@@ -16,9 +16,15 @@
 namespace demostore {
 namespace {
 
-struct PkeyFree { void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); } };
-struct X509Free { void operator()(X509* p) const { X509_free(p); } };
-struct FileClose { void operator()(FILE* f) const { std::fclose(f); } };
+struct PkeyFree {
+  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct X509Free {
+  void operator()(X509* p) const { X509_free(p); }
+};
+struct FileClose {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 using FilePtr = std::unique_ptr<FILE, FileClose>;
@@ -54,7 +60,8 @@ X509Ptr NewCertificate(const char* commonName, EVP_PKEY* key, long serial) {
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("Tarnwick demo store"), -1, -1, 0);
+                             reinterpret_cast<const unsigned char*>("Tarnwick demo store"), -1, -1,
+                             0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                              reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
   return cert;
@@ -108,10 +115,14 @@ TlsIdentity EnsureTlsIdentity(const std::string& stateDir) {
     AddExtension(caCert.get(), caCert.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     AddExtension(caCert.get(), caCert.get(), NID_subject_key_identifier, "hash");
     Check(X509_sign(caCert.get(), caKey.get(), EVP_sha256()) > 0, "CA signing failed");
-    WritePem(caKeyPath, [&](FILE* f) {
-      return PEM_write_PrivateKey(f, caKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    }, true);
-    WritePem(identity.caCertPath, [&](FILE* f) { return PEM_write_X509(f, caCert.get()); }, false);
+    WritePem(
+        caKeyPath,
+        [&](FILE* f) {
+          return PEM_write_PrivateKey(f, caKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        },
+        true);
+    WritePem(
+        identity.caCertPath, [&](FILE* f) { return PEM_write_X509(f, caCert.get()); }, false);
     fs::remove(identity.serverCertPath);  // a new CA invalidates an old server certificate
   }
 
@@ -120,15 +131,20 @@ TlsIdentity EnsureTlsIdentity(const std::string& stateDir) {
     X509Ptr cert = NewCertificate("127.0.0.1", key.get(), static_cast<long>(std::time(nullptr)));
     X509_set_issuer_name(cert.get(), X509_get_subject_name(caCert.get()));
     AddExtension(cert.get(), caCert.get(), NID_basic_constraints, "critical,CA:FALSE");
-    AddExtension(cert.get(), caCert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
+    AddExtension(cert.get(), caCert.get(), NID_key_usage,
+                 "critical,digitalSignature,keyEncipherment");
     AddExtension(cert.get(), caCert.get(), NID_ext_key_usage, "serverAuth");
     AddExtension(cert.get(), caCert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
     AddExtension(cert.get(), caCert.get(), NID_authority_key_identifier, "keyid:always");
     Check(X509_sign(cert.get(), caKey.get(), EVP_sha256()) > 0, "server signing failed");
-    WritePem(identity.serverKeyPath, [&](FILE* f) {
-      return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    }, true);
-    WritePem(identity.serverCertPath, [&](FILE* f) { return PEM_write_X509(f, cert.get()); }, false);
+    WritePem(
+        identity.serverKeyPath,
+        [&](FILE* f) {
+          return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        },
+        true);
+    WritePem(
+        identity.serverCertPath, [&](FILE* f) { return PEM_write_X509(f, cert.get()); }, false);
   }
   return identity;
 }

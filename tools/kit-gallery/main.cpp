@@ -29,7 +29,8 @@ class GalleryWindow : public kit::WindowImplBase {
 
 std::u16string U16(const char* utf8) {
   QString s = QString::fromUtf8(utf8);
-  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()),
+                        static_cast<std::size_t>(s.size()));
 }
 
 bool Save(kit::WindowImplBase& window, const QDir& out, const QString& name) {
@@ -47,7 +48,8 @@ void SetText(kit::PaintManager& pm, const char16_t* name, const char* utf8) {
   if (kit::Control* c = pm.FindControl(name)) c->SetText(U16(utf8));
 }
 
-void FillCombo(kit::PaintManager& pm, const char16_t* name, std::initializer_list<const char*> entries) {
+void FillCombo(kit::PaintManager& pm, const char16_t* name,
+               std::initializer_list<const char*> entries) {
   auto* combo = pm.Find<kit::Combo>(name);
   if (!combo) return;
   std::uintptr_t tag = 1;
@@ -72,13 +74,15 @@ void FillMainWindow(kit::PaintManager& pm) {
   if (kit::Control* h = pm.FindControl(u"ToHistory")) h->SetVisible(true);
   SetText(pm, u"PaywayName", "微信支付");
   SetText(pm, u"PayStatus", "<c #ff0000>应付金额：68.00元</c>");
-  SetText(pm, u"WaresDetail", "<f 11><c #07070d>订单详情：</c><c #ff0000>星际远征和修改器赠送原声音乐集</c></f>");
+  SetText(pm, u"WaresDetail",
+          "<f 11><c #07070d>订单详情：</c><c #ff0000>星际远征和修改器赠送原声音乐集</c></f>");
   SetText(pm, u"Promopt", "请使用手机扫描二维码完成支付");
   SetText(pm, u"SaveDir", "/home/user/Downloads");
   SetText(pm, u"DiskSpace", "剩余 120.5 GB");
   if (auto* tabs = pm.Find<kit::TabLayout>(u"DownTablayout")) tabs->SelectItem(1);
   if (auto* list = pm.Find<kit::List>(u"Orders")) {
-    const char* files[][3] = {{"game.part1.zip", "游戏本体 1/2", "42"}, {"game.part2.zip", "游戏本体 2/2", "7"},
+    const char* files[][3] = {{"game.part1.zip", "游戏本体 1/2", "42"},
+                              {"game.part2.zip", "游戏本体 2/2", "7"},
                               {"trainer.zip", "修改器", "100"}};
     for (const auto& f : files) {
       kit::DialogBuilder builder;
@@ -86,7 +90,8 @@ void FillMainWindow(kit::PaintManager& pm) {
       if (!row) break;
       if (auto* c = pm.FindSubControlByName(row.get(), u"Filename")) c->SetText(U16(f[0]));
       if (auto* c = pm.FindSubControlByName(row.get(), u"Desc")) c->SetText(U16(f[1]));
-      if (auto* c = pm.FindSubControlByName(row.get(), u"Info")) c->SetText(U16("1.2MB/s 00:03:12"));
+      if (auto* c = pm.FindSubControlByName(row.get(), u"Info"))
+        c->SetText(U16("1.2MB/s 00:03:12"));
       if (auto* p = dynamic_cast<kit::Progress*>(pm.FindSubControlByName(row.get(), u"Progress")))
         p->SetValue(std::atoi(f[2]));
       list->Add(std::move(row));
@@ -107,7 +112,8 @@ void FillOrders(kit::PaintManager& pm) {
     const char16_t* names[] = {u"Time", u"Version", u"Price", u"Status"};
     for (int i = 0; i < 4; ++i)
       if (auto* c = pm.FindSubControlByName(row.get(), names[i])) c->SetText(U16(r[i]));
-    if (auto* c = pm.FindSubControlByName(row.get(), u"Handle")) c->SetText(U16(r[3][4] == '1' ? "去下载" : "去支付"));
+    if (auto* c = pm.FindSubControlByName(row.get(), u"Handle"))
+      c->SetText(U16(r[3][4] == '1' ? "去下载" : "去支付"));
     list->Add(std::move(row));
   }
   if (auto* close = pm.FindControl(u"closebtn")) close->SetEnabled(true);

@@ -41,7 +41,8 @@ void Driver::Click(std::u16string_view name) {
   Log("click " + platform::ToUtf8(name));
   OnUi([&] {
     kit::PaintManager& paint = frame_.GetPaintManager();
-    if (kit::Control* control = paint.FindControl(name)) paint.SendNotify(control, kit::kNotifyClick);
+    if (kit::Control* control = paint.FindControl(name))
+      paint.SendNotify(control, kit::kNotifyClick);
   });
 }
 
@@ -73,7 +74,8 @@ bool Driver::Pay() {
   const std::string payUrl = frame.baseUrl + "/pay/" + orderSn;
   Log("scanning " + payUrl);
   if (store::FetchAbsoluteUrl(frame, payUrl).status != 200) return false;
-  if (!Step("the scan is shown", [&] { return TextOf(u"PayStatus") == u"扫码成功，请支付！"; })) return false;
+  if (!Step("the scan is shown", [&] { return TextOf(u"PayStatus") == u"扫码成功，请支付！"; }))
+    return false;
   Capture("4-payment-scanned");
   store::StoreRequest pay;
   pay.method = store::Method::Post;
@@ -83,18 +85,21 @@ bool Driver::Pay() {
 
 bool Driver::BuyNewOrder() {
   Click(u"ToAlipay");
-  if (!Step("the QR code is shown", [&] { return TabOf(u"QRTablayout") == 1 && TabOf(u"MainTablayout") == 1; }))
+  if (!Step("the QR code is shown",
+            [&] { return TabOf(u"QRTablayout") == 1 && TabOf(u"MainTablayout") == 1; }))
     return false;
   Capture("3-payment-qrcode");
   if (options_.payThroughQrUrl && !Pay()) {
     Log("FAILED paying through the QR's URL");
     return false;
   }
-  return Step("the download page after payment", [&] { return TabOf(u"MainTablayout") == 2 && TabOf(u"DownTablayout") == 1; });
+  return Step("the download page after payment",
+              [&] { return TabOf(u"MainTablayout") == 2 && TabOf(u"DownTablayout") == 1; });
 }
 
 bool Driver::PickPaidOrderFromHistory() {
-  if (!Step("the order history window", [&] { return frame_.HistoryWindow() != nullptr; })) return false;
+  if (!Step("the order history window", [&] { return frame_.HistoryWindow() != nullptr; }))
+    return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   bool clicked = false;
   OnUi([&] {
@@ -113,7 +118,8 @@ bool Driver::PickPaidOrderFromHistory() {
   });
   Log(clicked ? "picked the paid order in the history" : "FAILED: no paid order in the history");
   if (!clicked) return false;
-  return Step("the download page of the earlier order", [&] { return TabOf(u"MainTablayout") == 2 && TabOf(u"DownTablayout") == 1; });
+  return Step("the download page of the earlier order",
+              [&] { return TabOf(u"MainTablayout") == 2 && TabOf(u"DownTablayout") == 1; });
 }
 
 bool Driver::Download() {
@@ -137,8 +143,9 @@ bool Driver::Download() {
 bool Driver::Run() {
   Log("started");
   if (options_.stopAtProduct) {
-    return Step("the product page", [&] { return TabOf(u"MainTablayout") == 0; },
-                std::chrono::milliseconds(2));
+    return Step(
+        "the product page", [&] { return TabOf(u"MainTablayout") == 0; },
+        std::chrono::milliseconds(2));
   }
   // The loading page is captured by main.cpp before the first event runs (see there).
   if (!options_.fromHistory) {

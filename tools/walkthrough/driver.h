@@ -13,9 +13,9 @@
 namespace walkthrough {
 
 struct DriverOptions {
-  std::string outDir;          // screenshots and walkthrough.log
-  bool fromHistory = false;    // download the first paid order of the history window again
-  bool payThroughQrUrl = true; // open the QR's pay URL (scan, then pay) instead of waiting
+  std::string outDir;           // screenshots and walkthrough.log
+  bool fromHistory = false;     // download the first paid order of the history window again
+  bool payThroughQrUrl = true;  // open the QR's pay URL (scan, then pay) instead of waiting
   bool pauseAndContinue = true;
   std::chrono::seconds timeout{180};
   // For the benchmarks: a walk that only waits for the product page (watched closely, so the

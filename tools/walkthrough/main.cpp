@@ -45,7 +45,8 @@ class LoggingPresenter : public kit::MessageBoxPresenter {
   explicit LoggingPresenter(const std::string& path) : out_(path) {}
   kit::MessageResult Present(const kit::MessageBoxRequest& request) override {
     std::lock_guard lock(mutex_);
-    out_ << platform::ToUtf8(request.caption) << " | " << platform::ToUtf8(request.text) << std::endl;
+    out_ << platform::ToUtf8(request.caption) << " | " << platform::ToUtf8(request.text)
+         << std::endl;
     std::cout << "box: " << platform::ToUtf8(request.caption) << " | "
               << platform::ToUtf8(request.text) << std::endl;
     return request.buttons == kit::MessageButtons::YesNo ? kit::MessageResult::Yes
@@ -90,16 +91,26 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (arg == "--out") options.outDir = next();
-    else if (arg == "--save") saveDir = next();
-    else if (arg == "--history") options.fromHistory = true;
-    else if (arg == "--no-pause") options.pauseAndContinue = false;
-    else if (arg == "--timeout") options.timeout = std::chrono::seconds(std::atoi(next().c_str()));
-    else if (arg == "--empty-fingerprint") emptyFingerprint = true;
-    else if (arg == "--empty-user-id") emptyUserId = true;
-    else if (arg == "--skin") skinFile = next();
-    else if (arg == "--stop-at-product") options.stopAtProduct = true;
-    else if (arg == "--measure-ui") measureUiFile = next();
+    if (arg == "--out")
+      options.outDir = next();
+    else if (arg == "--save")
+      saveDir = next();
+    else if (arg == "--history")
+      options.fromHistory = true;
+    else if (arg == "--no-pause")
+      options.pauseAndContinue = false;
+    else if (arg == "--timeout")
+      options.timeout = std::chrono::seconds(std::atoi(next().c_str()));
+    else if (arg == "--empty-fingerprint")
+      emptyFingerprint = true;
+    else if (arg == "--empty-user-id")
+      emptyUserId = true;
+    else if (arg == "--skin")
+      skinFile = next();
+    else if (arg == "--stop-at-product")
+      options.stopAtProduct = true;
+    else if (arg == "--measure-ui")
+      measureUiFile = next();
   }
   if (options.outDir.empty()) {
     std::cerr << "usage: tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause]\n";

@@ -56,7 +56,8 @@ double UiTicker::Record::UiCpuMs() const { return haveUiCpuClock ? ClockMs(uiCpu
 
 double UiTicker::Record::UiRunQueueMs() const {
   if (uiSchedStatPath.empty()) return 0;
-  std::ifstream in(uiSchedStatPath);  // "<ns on a processor> <ns waiting in the run queue> <slices>"
+  std::ifstream in(
+      uiSchedStatPath);  // "<ns on a processor> <ns waiting in the run queue> <slices>"
   double onCpuNs = 0;
   double waitingNs = 0;
   return in >> onCpuNs >> waitingNs ? waitingNs / 1e6 : 0;
@@ -80,7 +81,8 @@ void UiTicker::Start() {
   {
     std::lock_guard lock(record_->mutex);
     record_->haveUiCpuClock = pthread_getcpuclockid(pthread_self(), &record_->uiCpuClock) == 0;
-    record_->uiSchedStatPath = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/schedstat";
+    record_->uiSchedStatPath =
+        "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/schedstat";
   }
   startedAt_ = Clock::now();
   thread_ = std::thread([this] { Loop(); });
@@ -139,7 +141,8 @@ bool UiTicker::WriteReport(const std::string& path) {
   double p99 = 0;
   if (!delays.empty()) {
     // Nearest rank: the smallest delay that at least 99 % of the ticks did not exceed.
-    const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(delays.size())));
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(delays.size())));
     p99 = delays[std::max<std::size_t>(rank, 1) - 1];
   }
   const bool any = !delays.empty();

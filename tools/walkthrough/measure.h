@@ -36,8 +36,8 @@ class UiTicker {
   // Writes, one a line: "longest-ms X", "p99-ms Y", "ticks N", "longest-at-ms T" (when the
   // longest wait began, counted from Start), "longest-ui-busy-ms B" (processor time the UI
   // thread used during that wait) and "longest-ui-runqueue-ms Q" (time it was ready to run but
-  // had no processor, from /proc's schedstat; 0 where that is missing). Ticks still waiting count with the time they have waited so
-  // far, so a UI thread that is stuck at the end is not hidden.
+  // had no processor, from /proc's schedstat; 0 where that is missing). Ticks still waiting count
+  // with the time they have waited so far, so a UI thread that is stuck at the end is not hidden.
   bool WriteReport(const std::string& path);
 
  private:
