@@ -1,6 +1,12 @@
 # Warnings for our own targets; third-party headers come in as system includes.
+# TARNWICK_WERROR (on in the preset CI builds) turns a warning in our own code into an error, so
+# a warning cannot slip in unnoticed; third-party headers are system includes and stay quiet.
+option(TARNWICK_WERROR "Treat warnings in our own code as errors" OFF)
 function(tarnwick_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(TARNWICK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # The dependency rule, checked at configure time: a core library must not reach Qt through
@@ -48,6 +54,22 @@ function(tarnwick_check_qt_free)
     foreach(dep ${all})
       if(dep MATCHES "Qt" OR dep STREQUAL "kit" OR dep STREQUAL "pages" OR dep STREQUAL "app")
         message(FATAL_ERROR "dependency rule: ${target} must not link ${dep}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# The other half of the dependency rule: the folders above the kit (pages/, app/) use the kit's
+# own types and never include a Qt header, even where one happens to be on the include path.
+function(tarnwick_check_no_qt_includes)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    foreach(source ${sources})
+      file(STRINGS ${source} qtIncludes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|qt)")
+      if(qtIncludes)
+        list(GET qtIncludes 0 first)
+        message(FATAL_ERROR "dependency rule: ${source} includes Qt (${first}); only kit/ may")
       endif()
     endforeach()
   endforeach()

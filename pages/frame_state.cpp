@@ -39,12 +39,12 @@ void FrameState::SetPayby(std::string value) {
 
 std::u16string FrameState::OrderDetails() const {
   std::lock_guard lock(mutex_);
-  return orderDetails;
+  return orderDetails_;
 }
 
 void FrameState::SetOrderDetails(std::u16string details) {
   std::lock_guard lock(mutex_);
-  orderDetails = std::move(details);
+  orderDetails_ = std::move(details);
 }
 
 }  // namespace pages

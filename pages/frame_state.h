@@ -43,7 +43,7 @@ class FrameState {
   std::shared_ptr<const nlohmann::json> product_;
   std::string order_sn;
   std::string payby;
-  std::u16string orderDetails;
+  std::u16string orderDetails_;
 };
 
 }  // namespace pages

@@ -45,10 +45,6 @@ void AppendEscaped(std::u16string& out, char16_t c) {
   }
 }
 
-void AppendEscaped(std::u16string& out, std::u16string_view text) {
-  for (char16_t c : text) AppendEscaped(out, c);
-}
-
 bool ParseNumber(std::u16string_view s, int& value) {
   if (s.empty() || s.size() > 6) return false;
   value = 0;

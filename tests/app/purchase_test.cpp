@@ -141,7 +141,9 @@ TEST(Purchase, OrderCreationFailuresAreReportedAndLeadBackToTheProductPage) {
     EXPECT_EQ(h.Frame().State().pollingSuspended.load(), 1);
     EXPECT_TRUE(h.Find(u"closebtn")->IsEnabled());
     EXPECT_EQ(h.RequestCount("/qr/") > 0, c.expectQrRequest);
-    if (c.qrBody.empty()) EXPECT_EQ(h.Frame().State().OrderSn(), orderBefore);
+    if (c.qrBody.empty()) {
+      EXPECT_EQ(h.Frame().State().OrderSn(), orderBefore);
+    }
   }
 }
 
