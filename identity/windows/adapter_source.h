@@ -37,7 +37,7 @@ std::optional<MacAddress> AddressFromAdapterStatus(std::span<const std::uint8_t>
 
 class WindowsAdapterSource final : public AdapterSource {
  public:
-  std::string_view SnmpName() const override { return "adapter table (GetAdaptersInfo)"; }
+  std::string_view SnmpName() const override { return "GetAdaptersInfo Ethernet"; }
   std::string_view NetbiosName() const override { return "NetBIOS adapter status"; }
   std::optional<std::vector<MacAddress>> SnmpAddresses() const override;
   std::optional<std::vector<MacAddress>> NetbiosAddresses() const override;
