@@ -5,7 +5,7 @@
 
 namespace identity {
 
-// Empty only if the digest itself cannot be computed (the crypto library refused MD5).
+// Empty only if the digest itself cannot be computed (the system refused MD5).
 std::string MakeUserId(std::string_view fingerprint);
 
 }  // namespace identity

@@ -6,10 +6,6 @@
 
 #include "identity/linux/file_util.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-
 namespace identity::linux_host {
 namespace {
 
@@ -39,17 +35,6 @@ std::string Machine() {
 }
 
 }  // namespace
-
-std::optional<CpuidRegisters> CpuidSource::Cpuid(std::uint32_t leaf) const {
-#if defined(__x86_64__) || defined(__i386__)
-  CpuidRegisters r;
-  __cpuid(leaf, r.eax, r.ebx, r.ecx, r.edx);
-  return r;
-#else
-  (void)leaf;
-  return std::nullopt;
-#endif
-}
 
 ProcessorDescription ParseCpuinfo(std::string_view text, std::string_view machine) {
   ProcessorDescription description;

@@ -4,16 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "identity/cpuid_source.h"
 #include "identity/sources.h"
 
 namespace identity::linux_host {
 
-class CpuidSource final : public ProcessorSource {
- public:
-  std::string_view Name() const override { return "cpuid"; }
-  // Nothing on processors without the instruction.
-  std::optional<CpuidRegisters> Cpuid(std::uint32_t leaf) const override;
-};
+using CpuidSource = CpuidInstruction;
 
 // The first processor block of /proc/cpuinfo: "model name" as the name, and the identifier
 // "<machine> Family F Model M Stepping S" when family, model and stepping are all listed.

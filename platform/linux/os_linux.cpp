@@ -14,12 +14,6 @@
 #include "platform/os.h"
 
 namespace platform {
-namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-}  // namespace
-
 std::string ModulePath() {
   std::vector<char> buffer(4096);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -27,41 +21,6 @@ std::string ModulePath() {
     return {};
   }
   return std::string(buffer.data(), static_cast<std::size_t>(n));
-}
-
-std::string RemoveFileSpec(const std::string& path) {
-  std::size_t pos = path.find_last_of("/\\");
-  if (pos == std::string::npos) {
-    return {};
-  }
-  if (pos == 0) {
-    return path.substr(0, 1);  // the root keeps its separator
-  }
-  return path.substr(0, pos);
-}
-
-std::string StripPath(const std::string& path) {
-  std::size_t pos = path.find_last_of("/\\");
-  return pos == std::string::npos ? path : path.substr(pos + 1);
-}
-
-std::string RemoveExtension(const std::string& path) {
-  std::size_t dot = path.find_last_of('.');
-  std::size_t sep = path.find_last_of("/\\");
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) {
-    return path;
-  }
-  return path.substr(0, dot);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) {
-    return name;
-  }
-  if (IsSeparator(folder.back())) {
-    return folder + name;
-  }
-  return folder + "/" + name;
 }
 
 std::optional<std::uint64_t> FreeBytes(const std::string& path) {

@@ -155,6 +155,4 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return ToNarrow(ToWide(ansi, CodePage::Ansi), CodePage::Utf8);
 }
 
-std::string IntToString(std::int32_t value) { return std::to_string(value); }
-
 }  // namespace platform

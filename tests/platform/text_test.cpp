@@ -39,11 +39,14 @@ TEST(TextConversion, EmptyAndInvalidInputGiveEmptyResults) {
   EXPECT_TRUE(platform::ToNarrow(std::u16string(1, char16_t(0xD800)), CodePage::Utf8).empty());
 }
 
+#ifndef _WIN32
+// Windows' ANSI code page is a single-byte or DBCS code page: its own test is in windows_test.
 TEST(TextConversion, AnsiFollowsTheLocaleCodeSet) {
   // Under the usual UTF-8 locales (and the C locale, treated as UTF-8) ANSI text is UTF-8.
   EXPECT_EQ(platform::AnsiToUtf8("下载"), "下载");
   EXPECT_EQ(platform::Utf8ToAnsi("D:/游戏"), "D:/游戏");
 }
+#endif
 
 TEST(TextConversion, IntToStringIsSignedDecimal) {
   EXPECT_EQ(platform::IntToString(0), "0");
@@ -62,7 +65,12 @@ TEST(Paths, SplittingAcceptsBothSeparators) {
   EXPECT_EQ(platform::RemoveExtension("/a.b/Setup"), "/a.b/Setup");
   EXPECT_EQ(platform::JoinPath("", "x.zip"), "x.zip");
   EXPECT_EQ(platform::JoinPath("/tmp/", "x.zip"), "/tmp/x.zip");
+  EXPECT_EQ(platform::JoinPath("D:\\Games\\", "x.zip"), "D:\\Games\\x.zip");
+#ifdef _WIN32
+  EXPECT_EQ(platform::JoinPath("D:\\Games", "x.zip"), "D:\\Games\\x.zip");
+#else
   EXPECT_EQ(platform::JoinPath("/tmp", "x.zip"), "/tmp/x.zip");
+#endif
 }
 
 TEST(Os, ModulePathAndFreeSpaceAnswerOnThisMachine) {

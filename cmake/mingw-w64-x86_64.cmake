@@ -1,0 +1,31 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix). The posix
+# thread model is the one whose libstdc++ has std::thread and std::mutex.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TARNWICK_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TARNWICK_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TARNWICK_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TARNWICK_MINGW_PREFIX}-windres)
+
+# Libraries and headers come from the MinGW tree only (zlib: libz-mingw-w64-dev); programs from
+# the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${TARNWICK_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Static runtime and zlib: the executables run from any folder without MinGW's DLLs beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(ZLIB_USE_STATIC_LIBS ON)
+
+# Tests and test discovery run the executables through Wine. The prefix lives in the build tree
+# so a build never touches the user's own ~/.wine; WINEDEBUG keeps Wine's notes out of the
+# test output.
+find_program(TARNWICK_WINE NAMES wine)
+if(TARNWICK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+      ${TARNWICK_WINE})
+endif()

@@ -1,0 +1,115 @@
+// Windows implementations of the operating-system services in platform/os.h. Narrow paths are
+// in the ANSI code page, as the narrow system calls take them.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+#include "platform/windows/win32_handles.h"
+
+namespace platform {
+namespace {
+
+// Attributes of an existing path; nothing when it does not exist.
+std::optional<WIN32_FILE_ATTRIBUTE_DATA> Attributes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  return data;
+}
+
+}  // namespace
+
+std::string ModulePath() {
+  // The path may be longer than MAX_PATH: grow until the whole path fits.
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(buffer.size());
+    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), size);
+    if (n == 0) {
+      return {};
+    }
+    if (n < size) {
+      return std::string(buffer.data(), n);
+    }
+    if (buffer.size() >= 32768) {
+      return {};
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::string& path) {
+  ULARGE_INTEGER available{};
+  if (path.empty() || !GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(available.QuadPart);
+}
+
+std::optional<std::int64_t> FileSize(const std::string& path) {
+  const auto data = Attributes(path);
+  if (!data || (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  // Both halves: files over 4 GiB are common among downloads.
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(data->nFileSizeHigh) << 32) |
+                                   data->nFileSizeLow);
+}
+
+bool PathExists(const std::string& path) { return Attributes(path).has_value(); }
+
+bool IsDirectory(const std::string& path) {
+  const auto data = Attributes(path);
+  return data && (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool LowerCurrentThreadPriority() {
+  return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
+}
+
+std::optional<OsVersion> ReadOsVersion() {
+  // GetVersionEx answers with the version the executable's manifest claims to know; ntdll's
+  // RtlGetVersion tells the truth.
+  using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (ntdll == nullptr) {
+    return std::nullopt;
+  }
+  const auto rtlGetVersion = reinterpret_cast<RtlGetVersionFunction>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (rtlGetVersion == nullptr || rtlGetVersion(&info) != 0) {
+    return std::nullopt;
+  }
+  return OsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber & 0xFFFFu};
+}
+
+std::string ReadOsProductName() {
+  const win32::RegistryKey key(HKEY_LOCAL_MACHINE,
+                               "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
+  return key.Text("ProductName").value_or(std::string());
+}
+
+std::string ReadMachineArchitecture() {
+  // The names uname uses, so reports read the same from both systems.
+  SYSTEM_INFO info{};
+  GetNativeSystemInfo(&info);
+  switch (info.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64:
+      return "x86_64";
+    case PROCESSOR_ARCHITECTURE_INTEL:
+      return "i686";
+    case PROCESSOR_ARCHITECTURE_ARM64:
+      return "aarch64";
+    case PROCESSOR_ARCHITECTURE_ARM:
+      return "arm";
+    default:
+      return {};
+  }
+}
+
+}  // namespace platform
