@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -22,6 +23,8 @@ using nlohmann::json;
 constexpr int kParallelFiles = 40;
 constexpr std::uint64_t kGiB = 1ULL << 30;
 constexpr std::uint64_t kBigSize = 3 * kGiB;
+constexpr std::uint64_t kBeyondSize = (2 * kGiB) + (1 << 20);
+constexpr const char* kBeyondName = "beyond.bin";
 constexpr int kKilledFiles = 4;
 constexpr std::uint64_t kKilledSize = 3000000;
 
@@ -44,6 +47,7 @@ class TransferScaleTest : public ::testing::Test {
                        {"fault", {{"throttle", 1000000}}}});
     }
     files.push_back({{"name", "big"}, {"file", "big.bin"}, {"size", kBigSize}});
+    files.push_back({{"name", "beyond"}, {"file", kBeyondName}, {"size", kBeyondSize}});
     store_ = testsupport::DemoStore::Start(json{{"files", files}}).release();
   }
   static void TearDownTestSuite() {
@@ -91,7 +95,36 @@ TEST_F(TransferScaleTest, FortyFilesThroughThePoolCompleteByteIdentically) {
   }
 }
 
-TEST_F(TransferScaleTest, FileOfThreeGibibytesCompletesAndResumesBeyondTwo) {
+// Every offset past 2^31 on the resume path: the range asked for, the write position in the
+// temporary file and the final size. Only about 1 MiB crosses the wire, so CI runs it always.
+TEST_F(TransferScaleTest, FilePastTwoGibibytesResumesFromBeyondTheLimit) {
+  ScratchFolder dir("beyond");
+  download::SetSaveFolder(dir.Path().string());
+  const std::string path = dir / kBeyondName;
+
+  // A partial file past 2 GiB from an earlier run: only the rest is asked for. The part before
+  // the offset is a hole; only what this run writes is compared.
+  constexpr std::uint64_t kHave = (2 * kGiB) + 5;
+  WriteWholeFile(path + ".tmp", "");
+  std::filesystem::resize_file(path + ".tmp", kHave);
+  store_->ClearRequests();
+  auto resumed = Make(kBeyondName, 1);
+  resumed->StartOrResume();
+  ASSERT_EQ(callback_.States(1), (std::vector<int>{100, 0}));
+  EXPECT_EQ(std::filesystem::file_size(path), kBeyondSize);
+  EXPECT_TRUE(MatchesGenerated(path, kBeyondName, kHave, 65536));
+  EXPECT_TRUE(MatchesGenerated(path, kBeyondName, kBeyondSize - 65536, 65536));
+  const auto requests = store_->Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().Header("Range"), "bytes=2147483653-");
+}
+
+// The whole 3 GiB over TLS takes minutes, so it runs in scripts/reliability
+// (TARNWICK_WHOLE_BIG_FILE=1), not in every test run.
+TEST_F(TransferScaleTest, FileOfThreeGibibytesCompletesWhole) {
+  if (std::getenv("TARNWICK_WHOLE_BIG_FILE") == nullptr) {
+    GTEST_SKIP() << "set TARNWICK_WHOLE_BIG_FILE=1 to move 3 GiB (scripts/reliability does)";
+  }
   ScratchFolder dir("big");
   download::SetSaveFolder(dir.Path().string());
   const std::string path = dir / "big.bin";
@@ -104,24 +137,6 @@ TEST_F(TransferScaleTest, FileOfThreeGibibytesCompletesAndResumesBeyondTwo) {
   for (const auto offset : windows) {
     EXPECT_TRUE(MatchesGenerated(path, "big.bin", offset, 65536)) << offset;
   }
-
-  // A partial file past 2 GiB from an earlier run: only the rest is asked for. The part before
-  // the offset is a hole; only what this run writes is compared.
-  std::filesystem::remove(path);
-  constexpr std::uint64_t kHave = (2 * kGiB) + 5;
-  WriteWholeFile(path + ".tmp", "");
-  std::filesystem::resize_file(path + ".tmp", kHave);
-  callback_.Clear();
-  store_->ClearRequests();
-  auto resumed = Make("big.bin", 1);
-  resumed->StartOrResume();
-  ASSERT_EQ(callback_.States(1), (std::vector<int>{100, 0}));
-  EXPECT_EQ(std::filesystem::file_size(path), kBigSize);
-  EXPECT_TRUE(MatchesGenerated(path, "big.bin", kHave, 65536));
-  EXPECT_TRUE(MatchesGenerated(path, "big.bin", kBigSize - 65536, 65536));
-  const auto requests = store_->Requests();
-  ASSERT_FALSE(requests.empty());
-  EXPECT_EQ(requests.back().Header("Range"), "bytes=2147483653-");
 }
 
 TEST_F(TransferScaleTest, KilledRunResumesFromItsTemporaryFiles) {
