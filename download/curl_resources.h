@@ -1,6 +1,6 @@
 #pragma once
-// Owning handles for the C resources of a transfer: the libcurl easy handle and the stdio file
-// the received bytes go to.
+// Owning handles for the C resources of a transfer: the libcurl easy handle, a header list and
+// the stdio file the received bytes go to.
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -12,6 +12,11 @@ struct CurlEasyDeleter {
   void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+struct CurlSlistDeleter {
+  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 
 struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }

@@ -1,40 +1,23 @@
 #include "download/downloader.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "download/connection_setup.h"
 #include "download/local_files.h"
+#include "download/probe.h"
 #include "download/progress_text.h"
 #include "download/save_folder.h"
 
 namespace {
 
-constexpr long kMaxRedirects = 5;
-constexpr long kConnectTimeoutSeconds = 120;
-// The size probe reads headers only; a server that keeps it waiting longer than this will not
-// deliver the file either, and the worker must not be held for ever.
-constexpr long kProbeTimeoutSeconds = 120;
 constexpr long kLowSpeedLimit = 1024;
 constexpr long kLowSpeedSeconds = 5;
-constexpr const char* kWebProtocols = "http,https";
 // libcurl's receive buffer: larger reads mean fewer system calls and callbacks per GiB when 32
 // transfers share the processor.
 constexpr long kReceiveBufferBytes = 512 * 1024;
-
-// Redirects, protocols and trust shared by the probe and the transfer.
-void ConfigureCommon(CURL* handle, const std::string& url, const std::string& caFile) {
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kWebProtocols);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  if (!caFile.empty()) {
-    curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
-  }
-}
 
 }  // namespace
 
@@ -51,6 +34,8 @@ CDownloader::~CDownloader() = default;
 void CDownloader::SetCaFile(std::string caFile) { caFile_ = std::move(caFile); }
 
 void CDownloader::SetReportBox(ReportBox reportBox) { reportBox_ = std::move(reportBox); }
+
+void CDownloader::RefuseRepeatedName() { repeatedName_ = true; }
 
 void CDownloader::CreateDirectories(const std::string& path) {
   download::CreateDirectoryChain(path);
@@ -79,21 +64,29 @@ void CDownloader::StartOrResume() {
   if (finished_) {
     return;  // refused earlier (name or address); the same answer holds now
   }
+  if (repeatedName_) {
+    // Another entry writes this file; looking at or creating anything here would mix the two.
+    Fail(download::TransferFailure::Refused);
+    return;
+  }
   folder_ = download::NormaliseFolder(download::SaveFolder());
   if (!folder_.empty() && !download::IsExistingDirectory(folder_)) {
     CreateDirectories(folder_);
   }
   if (url_.empty()) {
+    // The row must still end: after the box the file counts as failed.
     ShowSizeFailure();
+    Fail(download::TransferFailure::Refused);
     return;
   }
   if (!download::IsHttpUrl(url_)) {
-    SetState(StateFailed);
+    Fail(download::TransferFailure::Refused);
     return;
   }
   if (!ProbeSize()) {
     if (!stopped_) {
       ShowSizeFailure();
+      Fail(failure_.load());
     }
     return;
   }
@@ -102,28 +95,14 @@ void CDownloader::StartOrResume() {
 
 bool CDownloader::ProbeSize() {
   remoteSize_ = -1.0;
-  download::CurlEasy probe = download::MakeCurlEasy();
-  if (!probe) {
+  const download::ProbeResult probe = download::ProbeRemoteFile(url_, caFile_, stopped_);
+  if (!probe.ok) {
+    failure_ = probe.failure;
     return false;
   }
-  CURL* handle = probe.get();
-  ConfigureCommon(handle, url_, caFile_);
-  curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
-  curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, kProbeTimeoutSeconds);
-  // Lets the teardown cut a probe short instead of waiting for the server.
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CDownloader::OnProbeTick);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  if (curl_easy_perform(handle) != CURLE_OK) {
-    return false;
-  }
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
-    return false;
-  }
-  // -1 (no length announced) counts as a successful probe; Start then does nothing.
-  remoteSize_ = static_cast<double>(length);
+  // -1 (no length announced) is a successful probe: the file is fetched without a percentage.
+  remoteSize_ = static_cast<double>(probe.remote.size);
+  remoteValidator_ = probe.remote.validator;
   return true;
 }
 
@@ -141,11 +120,11 @@ bool CDownloader::Start() {
     return false;
   }
   const double remote = remoteSize_;
-  if (!(remote > 0.0)) {
+  if (remote < 0.0 && remote != -1.0) {
     return false;
   }
   if (!download::IsPlainName(fileName_)) {
-    SetState(StateFailed);
+    Fail(download::TransferFailure::Refused);
     return false;
   }
   if (running_.exchange(true)) {
@@ -153,7 +132,7 @@ bool CDownloader::Start() {
   }
   if (stopped_ || !handle_) {
     if (!handle_) {
-      SetState(StateFailed);
+      Fail(download::TransferFailure::Network);
     }
     return false;
   }
@@ -166,41 +145,67 @@ bool CDownloader::Start() {
     }
   }
 
-  const std::string finalPath = FinalPath();
+  // The final file is never deleted here: whatever replaces it is completed under the
+  // temporary name first and then renamed over it in one step.
   const std::string temporaryPath = TemporaryPath();
-  const auto finalSize = download::RegularFileSize(finalPath);
-  if (finalSize && static_cast<double>(*finalSize) == remote && remote > 1.0) {
-    SetState(StateDone);
-    return true;
-  }
-  download::RemoveRegularFile(finalPath);
+  const download::LocalFiles local{download::RegularFileSize(FinalPath()),
+                                   download::RegularFileSize(temporaryPath),
+                                   download::ReadStoredValidator(temporaryPath)};
+  const download::StartPlan plan =
+      download::PlanStart(local, {static_cast<std::int64_t>(remote), remoteValidator_});
+  return BeginFromPlan(plan);
+}
 
-  std::int64_t temporarySize = download::RegularFileSize(temporaryPath).value_or(0);
-  if (static_cast<double>(temporarySize) == remote) {
-    if (std::rename(temporaryPath.c_str(), finalPath.c_str()) != 0) {
-      SetState(StateFailed);
-      return false;
-    }
-    SetState(StateDone);
-    return true;
+bool CDownloader::BeginFromPlan(const download::StartPlan& plan) {
+  switch (plan.action) {
+    case download::StartAction::KeepFinal:
+      SetState(StateDone);
+      return true;
+    case download::StartAction::TakeTemporary:
+      return MoveToFinalName();
+    case download::StartAction::CreateEmpty:
+      if (!PrepareRequest(0, {})) {
+        return false;
+      }
+      file_.reset();
+      return MoveToFinalName();
+    case download::StartAction::Resume:
+      if (!PrepareRequest(plan.offset, plan.ifRange)) {
+        return false;
+      }
+      return Perform();
+    case download::StartAction::FromZero:
+      break;
   }
-  if (static_cast<double>(temporarySize) > remote) {
-    download::RemoveRegularFile(temporaryPath);
-    temporarySize = 0;
-  }
-  resumeOffset_ = static_cast<double>(temporarySize);
-  curl_easy_setopt(handle_.get(), CURLOPT_RESUME_FROM_LARGE,
-                   static_cast<curl_off_t>(temporarySize));
-  if (!OpenTemporaryFile()) {
-    SetState(StateFailed);
+  if (!PrepareRequest(0, {})) {
     return false;
   }
   return Perform();
 }
 
+bool CDownloader::PrepareRequest(std::int64_t offset, const std::string& ifRange) {
+  resumeOffset_ = static_cast<double>(offset);
+  curl_easy_setopt(handle_.get(), CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+  // If-Range: the server sends the rest only while its file is still the version the partial
+  // bytes came from, and the whole new version otherwise.
+  requestHeaders_.reset(
+      ifRange.empty() ? nullptr : curl_slist_append(nullptr, ("If-Range: " + ifRange).c_str()));
+  curl_easy_setopt(handle_.get(), CURLOPT_HTTPHEADER, requestHeaders_.get());
+  if (offset == 0) {
+    // The record of the old bytes' version goes before the bytes themselves; the new one is
+    // written when the answer's first bytes arrive.
+    download::ForgetValidator(TemporaryPath());
+  }
+  if (!OpenTemporaryFile(offset == 0 ? "wb" : "ab")) {
+    FailOnFileError(errno);
+    return false;
+  }
+  return true;
+}
+
 void CDownloader::ConfigureTransfer() {
   CURL* handle = handle_.get();
-  ConfigureCommon(handle, url_, caFile_);
+  download::ConfigureConnection(handle, url_, caFile_);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CDownloader::OnWrite);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
@@ -215,70 +220,127 @@ void CDownloader::ConfigureTransfer() {
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
 }
 
-bool CDownloader::OpenTemporaryFile() {
-  file_.reset(std::fopen(TemporaryPath().c_str(), "ab+"));
+bool CDownloader::OpenTemporaryFile(const char* mode) {
+  file_.reset(std::fopen(TemporaryPath().c_str(), mode));
   return file_ != nullptr;
 }
 
-bool CDownloader::Perform() {
+void CDownloader::ResetResponse() {
   received_ = 0.0;
   total_ = 0.0;
   handlePaused_ = false;
+  head_.Clear();
+  responseChecked_ = false;
+  restartRequested_ = false;
+  writeError_ = 0;
+}
+
+bool CDownloader::Perform() {
+  ResetResponse();
   CURLcode result = curl_easy_perform(handle_.get());
 
-  if (result == CURLE_RANGE_ERROR && resumeOffset_ > 0.0 && running_) {
-    // The server sent the whole file instead of the rest. Appending it would leave a file that
-    // fails the same way on every run, so the partial data is discarded and fetched once anew.
+  if (NeedsRestart(result)) {
+    // The answer was not the rest of the partial file's version: the whole file (perhaps a new
+    // version) is fetched once anew instead of being spliced onto the old head.
     file_.reset();
-    download::RemoveRegularFile(TemporaryPath());
-    resumeOffset_ = 0.0;
-    curl_easy_setopt(handle_.get(), CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
-    if (!OpenTemporaryFile()) {
-      SetState(StateFailed);
+    if (!PrepareRequest(0, {})) {
       return false;
     }
-    received_ = 0.0;
-    total_ = 0.0;
-    handlePaused_ = false;
+    ResetResponse();
     result = curl_easy_perform(handle_.get());
   }
 
   // fclose flushes the stream's last bytes; a failure there means a file short of its end.
   std::FILE* stream = file_.release();
   const bool fileClosed = stream != nullptr && std::fclose(stream) == 0;
+  if (!fileClosed && writeError_ == 0) {
+    writeError_ = errno != 0 ? errno : EIO;
+  }
   return FinishTransfer(result, fileClosed);
 }
 
+bool CDownloader::NeedsRestart(CURLcode result) const {
+  if (!(resumeOffset_ > 0.0) || !running_) {
+    return false;
+  }
+  // libcurl refuses a 200 to a resume itself (range error) and ends a 200 as long as the
+  // partial file without a body byte; every other wrong answer is caught by AcceptResponse.
+  return restartRequested_ || result == CURLE_RANGE_ERROR ||
+         (result == CURLE_OK && !responseChecked_);
+}
+
+bool CDownloader::AcceptResponse() {
+  const auto offset = static_cast<std::int64_t>(resumeOffset_.load());
+  if (offset > 0) {
+    // Only a 206 that starts where the partial file ends continues it.
+    if (head_.Status() != 206 || head_.RangeStart() != offset) {
+      restartRequested_ = true;
+      return false;
+    }
+    return true;
+  }
+  if (!download::StoreValidator(TemporaryPath(), head_.Validator())) {
+    writeError_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
 bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
-  if (result != CURLE_OK) {
-    // Every error of a running transfer counts as failed (the row finishes); after a stop the
-    // report is suppressed so that 500 stays the last word.
-    SetState(StateFailed);
+  if (writeError_ != 0 && (result != CURLE_OK || !fileClosed)) {
+    FailOnFileError(writeError_);
     return false;
   }
   long status = 0;
   curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+  if (result != CURLE_OK) {
+    // Every error of a running transfer counts as failed (the row finishes); after a stop the
+    // report is suppressed so that 500 stays the last word.
+    Fail(result == CURLE_HTTP_RETURNED_ERROR ? download::FailureOfStatus(status)
+                                             : download::FailureOfCurl(result));
+    return false;
+  }
   if (status < 200 || status > 206) {
-    SetState(StateFailed);
+    Fail(download::FailureOfStatus(status));
     return false;
   }
   const double remote = remoteSize_;
-  const double difference = total_ - remote;
-  if (!(difference > -1e-5 && difference < 1e-5) || !fileClosed) {
-    SetState(StateFailed);
-    return false;
+  if (remote >= 0.0) {
+    const double difference = total_ - remote;
+    if (!(difference > -1e-5 && difference < 1e-5)) {
+      // The file changed between the probe and the transfer; a new start probes again.
+      Fail(download::TransferFailure::Network);
+      return false;
+    }
+    // The file on disk must hold exactly the probed size before it takes the final name.
+    const auto onDisk = download::RegularFileSize(TemporaryPath());
+    if (!onDisk || static_cast<double>(*onDisk) != remote) {
+      Fail(download::TransferFailure::Network);
+      return false;
+    }
   }
-  // The file on disk must hold exactly the probed size before it takes the final name.
+  // Without an announced length the clean end of the body (libcurl's CURLE_OK) is the end.
+  return MoveToFinalName();
+}
+
+bool CDownloader::MoveToFinalName() {
   const std::string temporaryPath = TemporaryPath();
-  const auto onDisk = download::RegularFileSize(temporaryPath);
-  if (!onDisk || static_cast<double>(*onDisk) != remote ||
-      std::rename(temporaryPath.c_str(), FinalPath().c_str()) != 0) {
-    SetState(StateFailed);
+  if (std::rename(temporaryPath.c_str(), FinalPath().c_str()) != 0) {
+    FailOnFileError(errno);
     return false;
   }
+  // The record named the partial file's version; the partial file is gone.
+  download::ForgetValidator(temporaryPath);
   SetState(StateDone);
   return true;
 }
+
+void CDownloader::Fail(download::TransferFailure why) {
+  failure_ = why;
+  SetState(StateFailed);
+}
+
+void CDownloader::FailOnFileError(int error) { Fail(download::FailureOfFileError(error)); }
 
 void CDownloader::Pause() {
   const double received = received_;

@@ -1,9 +1,14 @@
 #pragma once
-// CDownloader fetches one file of a paid order into the save folder. It probes the file's size,
-// keeps the partial data in "<name>.tmp", resumes from that file's length on a later run, and
-// gives the file its final name once exactly the probed size has arrived. Reports go to a
+// CDownloader fetches one file of a paid order into the save folder. It probes the file's size
+// and version, keeps the partial data in "<name>.tmp" (with the version's validator beside it),
+// resumes on a later run only while the server still serves that version, and replaces the
+// final file in one rename once exactly the probed size has arrived (or, for a file without an
+// announced length, once the server ends the body cleanly). Reports go to a
 // CDownloaderCallback. One object per row of the download list; its pool task runs
 // StartOrResume.
+//
+// Threads: StartOrResume, Start, Perform and the libcurl callbacks run on the pool worker of the
+// transfer; Pause and Stop on the UI thread; the accessors on any thread.
 #include <curl/curl.h>
 
 #include <atomic>
@@ -15,6 +20,9 @@
 
 #include "download/curl_resources.h"
 #include "download/downloader_callback.h"
+#include "download/response_head.h"
+#include "download/resume_plan.h"
+#include "download/transfer_failure.h"
 
 class CDownloader {
  public:
@@ -41,6 +49,9 @@ class CDownloader {
   // the system's trust store); verification of peer and host name always stays on.
   void SetCaFile(std::string caFile);
   void SetReportBox(ReportBox reportBox);
+  // The list found this entry's file name earlier in the list: the entry ends failed as soon as
+  // it is started and touches nothing. Set before the first StartOrResume.
+  void RefuseRepeatedName();
 
   // The pool task: probes and starts the transfer, or, once the transfer has been started,
   // continues it after a pause. A task that finds another one probing this file ends at once.
@@ -67,19 +78,32 @@ class CDownloader {
   double ResumeOffset() const { return resumeOffset_.load(); }
   double Received() const { return received_.load(); }
   double Total() const { return total_.load(); }
+  // Why the file last failed (None while it has not): whether trying again may help, or what
+  // the user has to fix. Set before the report of 600.
+  download::TransferFailure Failure() const { return failure_.load(); }
+  // The save folder this file is written to, as the transfer uses it; read it after a report of
+  // the transfer's thread (it is set before the first one).
+  const std::string& Folder() const { return folder_; }
 
  private:
   static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* object);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* object);
   static int OnProgressTick(void* object, curl_off_t announced, curl_off_t receivedNow,
                             curl_off_t uploadTotal, curl_off_t uploadNow);
-  static int OnProbeTick(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   bool ProbeSize();
   void ContinueTransfer();
   void ConfigureTransfer();
-  bool OpenTemporaryFile();
+  bool OpenTemporaryFile(const char* mode);
+  bool PrepareRequest(std::int64_t offset, const std::string& ifRange);
+  bool BeginFromPlan(const download::StartPlan& plan);
+  void ResetResponse();
+  bool NeedsRestart(CURLcode result) const;
+  bool AcceptResponse();
   bool FinishTransfer(CURLcode result, bool fileClosed);
+  bool MoveToFinalName();
+  void Fail(download::TransferFailure why);
+  void FailOnFileError(int error);
   void ApplyPauseRequest();
   void ReportProgress(double announced, double receivedNow);
   void SetState(int code);
@@ -105,6 +129,10 @@ class CDownloader {
   std::atomic<std::int32_t> state_{StateStopped};
   std::atomic<bool> paused_{false};
   std::atomic<bool> running_{false};
+  std::atomic<download::TransferFailure> failure_{download::TransferFailure::None};
+  bool repeatedName_ = false;
+  // The version the probe found; a partial file is resumed only while it stays the same.
+  std::string remoteValidator_;
 
   // Set while one task is inside the probe and start steps; a second task then stays out.
   std::atomic<bool> busy_{false};
@@ -113,6 +141,14 @@ class CDownloader {
   std::atomic<bool> stopped_{false};
   // Whether libcurl's receiving is paused right now; touched only on the transfer's thread.
   bool handlePaused_ = false;
+  // The running request and its answer, touched only on the transfer's thread: the If-Range
+  // header, the answer's header block, whether its first body bytes were checked against the
+  // request, whether that check asks for a restart from byte 0, and the errno of a failed write.
+  download::CurlSlist requestHeaders_;
+  download::ResponseHead head_;
+  bool responseChecked_ = false;
+  bool restartRequested_ = false;
+  int writeError_ = 0;
 
   std::string caFile_;
   ReportBox reportBox_;

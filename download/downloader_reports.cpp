@@ -1,5 +1,6 @@
 // The libcurl callbacks of a transfer and the reports they lead to. All of them run on the
 // thread that drives the transfer, except the state reports of Pause (UI thread).
+#include <cerrno>
 #include <cstdio>
 
 #include "download/downloader.h"
@@ -10,12 +11,24 @@ std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count
   if (!self->running_ || !self->file_) {
     return 0;  // libcurl ends the transfer with a write error
   }
-  return std::fwrite(data, size, count, self->file_.get());
+  // All headers of the answer are in when its first body bytes arrive.
+  if (!self->responseChecked_) {
+    self->responseChecked_ = true;
+    if (!self->AcceptResponse()) {
+      return 0;
+    }
+  }
+  const std::size_t written = std::fwrite(data, size, count, self->file_.get());
+  if (written != count) {
+    self->writeError_ = errno != 0 ? errno : EIO;
+  }
+  return written;
 }
 
 std::size_t CDownloader::OnHeader(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
   const std::size_t length = size * count;
+  self->head_.AddLine(std::string_view(data, length));
   if (length != 0 && self->callback_ != nullptr && self->BeginReport()) {
     self->callback_->OnHeaderLine(self->index_, std::string(data, length));
     self->EndReport();
@@ -30,15 +43,16 @@ int CDownloader::OnProgressTick(void* object, curl_off_t announced, curl_off_t r
     return 1;  // stopped by the teardown: libcurl aborts the transfer
   }
   self->ApplyPauseRequest();
-  if (self->paused_ || announced < 1 || receivedNow < 1) {
+  if (self->paused_ || receivedNow < 1) {
+    return 0;
+  }
+  // A file whose server announces no length still shows what has arrived; for the others the
+  // figures start once libcurl knows the length.
+  if (announced < 1 && self->remoteSize_ >= 0.0) {
     return 0;
   }
   self->ReportProgress(static_cast<double>(announced), static_cast<double>(receivedNow));
   return 0;
-}
-
-int CDownloader::OnProbeTick(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<CDownloader*>(object)->stopped_ ? 1 : 0;
 }
 
 void CDownloader::ApplyPauseRequest() {
@@ -60,7 +74,9 @@ void CDownloader::ReportProgress(double announced, double receivedNow) {
   const auto bytesPerSecond = static_cast<double>(speed);
   if (callback_ != nullptr && BeginReport()) {
     callback_->OnProgress(index_, announced, receivedNow,
-                          download::RemainingTimeText(announced, receivedNow, bytesPerSecond),
+                          announced > 0.0
+                              ? download::RemainingTimeText(announced, receivedNow, bytesPerSecond)
+                              : std::u16string(),
                           bytesPerSecond);
     EndReport();
   }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 
 namespace download {
 namespace {
@@ -73,6 +75,29 @@ std::string JoinFolderAndName(const std::string& folder, const std::string& name
     return folder + name;
   }
   return folder + '/' + name;
+}
+
+std::vector<bool> RepeatedNames(const std::vector<std::string>& names) {
+  const auto folded = [](std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return name;
+  };
+  std::set<std::string> taken;
+  std::vector<bool> repeated;
+  repeated.reserve(names.size());
+  for (const std::string& name : names) {
+    const std::string key = folded(name);
+    const std::string written[] = {key, key + ".tmp", key + ".tmp.meta"};
+    const bool clash = std::any_of(std::begin(written), std::end(written),
+                                   [&](const std::string& path) { return taken.count(path) != 0; });
+    repeated.push_back(clash);
+    if (!clash) {
+      taken.insert(std::begin(written), std::end(written));
+    }
+  }
+  return repeated;
 }
 
 std::optional<std::int64_t> RegularFileSize(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace download {
 
@@ -22,6 +23,12 @@ std::string NormaliseFolder(std::string folder);
 
 // folder + separator + name; the name alone when the folder is empty.
 std::string JoinFolderAndName(const std::string& folder, const std::string& name);
+
+// For each entry of a list of file names (in list order): true when an earlier entry already
+// writes that file or its partial-file companions ("NAME.tmp", "NAME.tmp.meta"), so that two
+// entries would write into one file. ASCII letters compare without regard to case, as names do
+// on the file systems of many users' save folders.
+std::vector<bool> RepeatedNames(const std::vector<std::string>& names);
 
 // Size of a regular file; nullopt when there is none at that path.
 std::optional<std::int64_t> RegularFileSize(const std::string& path);

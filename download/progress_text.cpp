@@ -48,29 +48,44 @@ std::u16string RemainingTimeText(double announced, double receivedNow, double sp
   return FormatDuration((announced - receivedNow) / speed);
 }
 
-std::u16string FormatSpeed(double bytesPerSecond) {
-  double speed = bytesPerSecond;
+// A byte count with the unit the row uses, followed by suffix ("/s" for a speed).
+std::u16string FormatAmount(double bytes, const char* suffix) {
+  double amount = bytes;
   const char* unit = "B";
-  if (speed > 1073741824.0) {
+  if (amount > 1073741824.0) {
     unit = "G";
-    speed /= 1073741824.0;
-  } else if (speed > 1048576.0) {
+    amount /= 1073741824.0;
+  } else if (amount > 1048576.0) {
     unit = "M";
-    speed /= 1048576.0;
-  } else if (speed > 1024.0) {
+    amount /= 1048576.0;
+  } else if (amount > 1024.0) {
     unit = "kB";
-    speed /= 1024.0;
+    amount /= 1024.0;
   }
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2f%s/s", speed, unit);
+  std::snprintf(buffer, sizeof buffer, "%.2f%s%s", amount, unit, suffix);
   return WidenAscii(buffer);
 }
+
+std::u16string FormatSpeed(double bytesPerSecond) { return FormatAmount(bytesPerSecond, "/s"); }
 
 std::u16string ProgressInfoText(double bytesPerSecond, std::u16string_view remainingText) {
   std::u16string text = u"速度：";
   text += FormatSpeed(bytesPerSecond);
   text += u", 剩余时间：";
   text += remainingText;
+  return text;
+}
+
+std::u16string RowInfoText(double announced, double received, double bytesPerSecond,
+                           std::u16string_view remainingText) {
+  if (announced > 0.0) {
+    return ProgressInfoText(bytesPerSecond, remainingText);
+  }
+  std::u16string text = u"已接收：";
+  text += FormatAmount(received, "");
+  text += u", 速度：";
+  text += FormatSpeed(bytesPerSecond);
   return text;
 }
 

@@ -20,6 +20,11 @@ std::u16string FormatSpeed(double bytesPerSecond);
 // The row's info line: "速度：<speed>, 剩余时间：<remaining>".
 std::u16string ProgressInfoText(double bytesPerSecond, std::u16string_view remainingText);
 
+// The info line of a row: ProgressInfoText while a length is announced; for a file whose server
+// announces none, the bytes received so far and the speed ("已接收：1.50M, 速度：...").
+std::u16string RowInfoText(double announced, double received, double bytesPerSecond,
+                           std::u16string_view remainingText);
+
 // received / announced x 100 truncated, kept within 0..100; 0 while nothing is announced.
 int ProgressPercent(double announced, double received);
 

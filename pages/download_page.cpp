@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "download/downloader.h"
+#include "download/local_files.h"
 #include "download/progress_text.h"
 #include "download/save_folder.h"
 #include "exec/thread_pool.h"
@@ -51,7 +52,13 @@ void MainWindowBase::BuildFileList(const nlohmann::json& files) {
     finished_.Reset();
     anyFailed_ = false;
 
+    // Two entries naming one file would write into one file: only the first one downloads.
+    std::vector<std::string> names;
+    for (const store::FileEntry& entry : entries) names.push_back(platform::Utf8ToAnsi(entry.file));
+    const std::vector<bool> repeatedNames = download::RepeatedNames(names);
+    std::size_t position = 0;
     for (const store::FileEntry& entry : entries) {
+      const bool repeatedName = repeatedNames[position++];
       kit::DialogBuilder builder;
       std::unique_ptr<kit::Control> row = builder.Create(u"FileItem.xml", GetPaintManager());
       if (row == nullptr) {
@@ -77,6 +84,7 @@ void MainWindowBase::BuildFileList(const nlohmann::json& files) {
           std::make_unique<CDownloader>(platform::AnsiToUtf8(platform::Utf8ToAnsi(entry.url)),
                                         platform::Utf8ToAnsi(entry.file), entry.index, this);
       downloader->SetCaFile(requestFrame_.caFile);
+      if (repeatedName) downloader->RefuseRepeatedName();
       downloader->SetReportBox([](std::u16string text, std::u16string caption) {
         kit::MessageBox(nullptr, text, caption, kit::MessageIcon::None, kit::MessageButtons::Ok);
       });
@@ -198,7 +206,10 @@ void MainWindowBase::OnStateChanged(int index, int code) {
   if (download::IsFinishingState(code)) {
     auto it = fileFinished_.find(index);
     if (it != fileFinished_.end() && !it->second->exchange(true)) {
-      if (code == CDownloader::StateFailed) anyFailed_ = true;
+      if (code == CDownloader::StateFailed) {
+        anyFailed_ = true;
+        ShowDiskProblemOnce(index);
+      }
       finishedLast = finished_.FinishOne();
     }
   }
@@ -208,6 +219,23 @@ void MainWindowBase::OnStateChanged(int index, int code) {
   if (finishedLast && state_.closing.load() == 0) {
     RunAllFinishedSequence();
   }
+}
+
+void MainWindowBase::ShowDiskProblemOnce(int index) {
+  download::TransferFailure failure = download::TransferFailure::None;
+  std::string folder;
+  {
+    std::lock_guard lock(downloadersMutex_);
+    auto it = downloaders_.find(index);
+    if (it == downloaders_.end()) return;
+    failure = it->second->Failure();
+    folder = it->second->Folder();
+  }
+  // What only the user can fix is said once per run, with the folder it concerns.
+  const auto text = download::DiskProblemText(
+      failure, platform::ToWide(folder.empty() ? "." : folder, platform::CodePage::Ansi));
+  if (!text || state_.closing.load() != 0 || diskProblemShown_.exchange(true)) return;
+  Box(*text, u"错误", kit::MessageIcon::Warning);
 }
 
 void MainWindowBase::RunAllFinishedSequence() {
@@ -255,7 +283,8 @@ void MainWindowBase::ApplyTransferEvent(const TransferEvent& event) {
   if (event.kind == TransferEvent::Kind::Progress) {
     if (bar != nullptr) bar->SetValue(download::ProgressPercent(event.announced, event.received));
     if (auto* info = paint.FindSubControlByName(row, u"Info")) {
-      info->SetText(download::ProgressInfoText(event.speed, event.remaining));
+      info->SetText(
+          download::RowInfoText(event.announced, event.received, event.speed, event.remaining));
     }
     return;
   }

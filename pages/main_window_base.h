@@ -165,6 +165,8 @@ class MainWindowBase : public kit::WindowImplBase, public CDownloaderCallback {
 
  private:
   void RunAllFinishedSequence();
+  // A full disk or an unwritable folder behind a failed file: one box per run names it.
+  void ShowDiskProblemOnce(int index);
   void ApplyTransferEvent(const TransferEvent& event);
   kit::Control* RowOf(std::int32_t index);
   void ApplyHistoryEntry(const nlohmann::json& entry);
@@ -175,6 +177,7 @@ class MainWindowBase : public kit::WindowImplBase, public CDownloaderCallback {
   // Per file index: set once the file finished (done or failed), so each file counts once.
   std::map<std::int32_t, std::unique_ptr<std::atomic<bool>>> fileFinished_;
   std::atomic<bool> anyFailed_{false};
+  std::atomic<bool> diskProblemShown_{false};
   std::atomic<bool> transfersStarted_{false};
   download::FinishedCounter finished_;
   ProgressRelay relay_;

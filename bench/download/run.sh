@@ -40,7 +40,7 @@ trap cleanup EXIT
 echo "building the engine driver (-O2)..."
 g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" \
   "$here/engine_bench_main.cpp" "$root"/download/*.cpp "$root/exec/thread_pool.cpp" \
-  -lcurl -o "$work/engine_bench"
+  -lcurl -lssl -lcrypto -o "$work/engine_bench"
 
 echo "certificate and files..."
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \

@@ -90,7 +90,8 @@ TEST_F(TransferScaleTest, FortyFilesThroughThePoolCompleteByteIdentically) {
   ThreadPool::Release();
 
   for (int i = 0; i < kParallelFiles; ++i) {
-    EXPECT_EQ(callback_.States(i), (std::vector<int>{100, 0})) << i;
+    EXPECT_EQ(callback_.States(i), (std::vector<int>{100, 0}))
+        << i << " failure " << static_cast<int>(downloaders[i]->Failure());
     EXPECT_TRUE(EqualsGeneratedFile(dir / ParallelName(i), ParallelName(i), ParallelSize(i))) << i;
   }
 }
@@ -189,7 +190,8 @@ TEST_F(TransferScaleTest, KilledRunResumesFromItsTemporaryFiles) {
     thread.join();
   }
   for (int i = 0; i < kKilledFiles; ++i) {
-    EXPECT_EQ(callback_.States(i), (std::vector<int>{100, 0})) << i;
+    EXPECT_EQ(callback_.States(i), (std::vector<int>{100, 0}))
+        << i << " failure " << static_cast<int>(downloaders[i]->Failure());
     EXPECT_GT(downloaders[static_cast<std::size_t>(i)]->ResumeOffset(), 0.0) << i;
     EXPECT_TRUE(EqualsGeneratedFile(dir / KilledName(i), KilledName(i), kKilledSize)) << i;
   }

@@ -99,6 +99,7 @@ struct LocalCase {
   Outcome outcome;
   std::optional<std::uint64_t> keptTemporaryBytes = std::nullopt;
   std::optional<std::size_t> requests = std::nullopt;  // probe included
+  bool probeBox = false;  // the size probe failed: its box comes before the 600
 };
 
 std::string Nothing(const ScratchFolder&, const std::string&) { return {}; }
@@ -155,9 +156,27 @@ TEST_F(TransferTest, LocalStateAndServerBehaviourDecideTheOutcome) {
        Outcome::Generated,
        std::nullopt,
        3},
-      {"no length announced does nothing", "nolength.bin", Nothing, {}, Outcome::Nothing},
-      {"status 207 fails", "s207.bin", Nothing, {100, 600}, Outcome::Failed},
-      {"status 404 fails", "status404.bin", Nothing, {100, 600}, Outcome::Failed, 0},
+      {"no length announced: fetched until the body ends",
+       "nolength.bin",
+       Nothing,
+       {100, 0},
+       Outcome::Generated},
+      {"status 207 fails the probe; nothing is written",
+       "s207.bin",
+       Nothing,
+       {600},
+       Outcome::Nothing,
+       std::nullopt,
+       1,
+       true},
+      {"status 404 fails the probe; nothing is written",
+       "status404.bin",
+       Nothing,
+       {600},
+       Outcome::Nothing,
+       std::nullopt,
+       1,
+       true},
       {"connection reset mid-body fails and keeps what arrived",
        "reset.bin",
        Nothing,
@@ -182,7 +201,8 @@ TEST_F(TransferTest, LocalStateAndServerBehaviourDecideTheOutcome) {
     auto downloader = Download(dir.Path().string(), c.file, name);
 
     EXPECT_EQ(callback_.States(0), c.states);
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(boxes_.size(), c.probeBox ? 1u : 0u);
+    boxes_.clear();
     const std::string finalPath = dir / name;
     const std::string temporaryPath = dir / (name + ".tmp");
     switch (c.outcome) {
@@ -273,7 +293,7 @@ TEST_F(TransferTest, NamesAndAddressesThatLeaveTheFolderAreRefused) {
             1);
 }
 
-TEST_F(TransferTest, FailedSizeProbeShowsTheBoxAndReportsNothing) {
+TEST_F(TransferTest, FailedSizeProbeShowsTheBoxThenFails) {
   ScratchFolder dir("probe");
   // A port that was just free: nothing listens there.
   const std::string closed = "https://127.0.0.1:1/files/whole.bin";
@@ -287,7 +307,10 @@ TEST_F(TransferTest, FailedSizeProbeShowsTheBoxAndReportsNothing) {
     });
     downloader.StartOrResume();
     EXPECT_EQ(boxes_, std::vector<std::u16string>{u"获取文件大小失败，请联系客服！|错误"});
-    EXPECT_TRUE(callback_.Reports().empty());
+    // The row still ends, so the list's end is reached.
+    EXPECT_EQ(callback_.States(0), std::vector<int>{CDownloader::StateFailed});
+    EXPECT_EQ(downloader.Failure(), url.empty() ? download::TransferFailure::Refused
+                                                : download::TransferFailure::Network);
   }
 }
 

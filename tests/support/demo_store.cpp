@@ -252,8 +252,9 @@ void DemoStore::ClearRequests() {
   Admin("POST", "/_admin/requests/clear", nlohmann::json::object());
 }
 
-std::string GeneratedFileBytes(const std::string& file, std::uint64_t offset, std::size_t length) {
-  return demostore::GeneratedBytes(file, offset, length);
+std::string GeneratedFileBytes(const std::string& file, std::uint64_t offset, std::size_t length,
+                               std::uint64_t version) {
+  return demostore::GeneratedBytes(file, offset, length, version);
 }
 
 }  // namespace testsupport

@@ -87,7 +87,9 @@ class DemoStore {
   bool ownsStateDir_ = false;
 };
 
-// The bytes the store serves for a file of the scenario given by "size" (generated content).
-std::string GeneratedFileBytes(const std::string& file, std::uint64_t offset, std::size_t length);
+// The bytes the store serves for a file of the scenario given by "size" (generated content), or
+// for a later version of it (the "version" fault switch).
+std::string GeneratedFileBytes(const std::string& file, std::uint64_t offset, std::size_t length,
+                               std::uint64_t version = 0);
 
 }  // namespace testsupport

@@ -41,10 +41,17 @@ inline void GenerateContent(std::uint64_t seed, std::uint64_t offset, char* out,
   }
 }
 
+// Seed of a later version of a generated file (the "version" fault switch): version 0 is the
+// file as first published, every other version has different bytes at every block.
+inline std::uint64_t VersionSeed(std::string_view fileName, std::uint64_t version) {
+  const std::uint64_t seed = ContentSeed(fileName);
+  return version == 0 ? seed : MixBlock(seed, ~version);
+}
+
 inline std::string GeneratedBytes(std::string_view fileName, std::uint64_t offset,
-                                  std::size_t length) {
+                                  std::size_t length, std::uint64_t version = 0) {
   std::string bytes(length, '\0');
-  GenerateContent(ContentSeed(fileName), offset, bytes.data(), length);
+  GenerateContent(VersionSeed(fileName, version), offset, bytes.data(), length);
   return bytes;
 }
 

@@ -15,6 +15,10 @@ FileFault ParseFileFault(const nlohmann::json& fault) {
   if (fault.contains("stall_at")) parsed.stallAt = fault["stall_at"].get<std::uint64_t>();
   parsed.stallSeconds = fault.value("stall_seconds", 0.0);
   parsed.throttle = fault.value("throttle", std::uint64_t{0});
+  parsed.version = fault.value("version", std::uint64_t{0});
+  if (fault.contains("size")) parsed.size = fault["size"].get<std::uint64_t>();
+  parsed.validator = fault.value("validator", std::string("etag"));
+  parsed.rangeReply = fault.value("range_reply", std::string());
   return parsed;
 }
 

@@ -18,7 +18,7 @@ struct Request;
 namespace demostore {
 
 // Fault switches of one delivered file. JSON keys: status, body, no_length, ignore_range,
-// reset_at, stall_at, stall_seconds, throttle, times.
+// reset_at, stall_at, stall_seconds, throttle, version, size, validator, range_reply, times.
 struct FileFault {
   std::optional<int> status;        // answer this status with a short body instead of the file
   std::optional<std::string> body;  // serve these bytes instead of the file's content
@@ -28,6 +28,15 @@ struct FileFault {
   std::optional<std::uint64_t> stallAt;  // stop sending after this many body bytes ...
   double stallSeconds = 0;               // ... for this long (0: until the store stops)
   std::uint64_t throttle = 0;            // bytes per second per transfer, 0: unlimited
+  // A new version of generated content published under the same URL: other bytes, another
+  // validator, and optionally another length.
+  std::uint64_t version = 0;
+  std::optional<std::uint64_t> size;
+  // Which validator the replies carry: "etag" (default), "last_modified" or "none".
+  std::string validator = "etag";
+  // How a range is answered wrongly: "" (correctly), "from_zero" (206 announcing and sending the
+  // whole file) or "star" (206 with "Content-Range: bytes */N" and the whole file).
+  std::string rangeReply;
 };
 
 FileFault ParseFileFault(const nlohmann::json& fault);

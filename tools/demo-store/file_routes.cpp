@@ -30,13 +30,19 @@ class ByteSource {
       source->file_.reset(std::fopen(file.source->c_str(), "rb"));
       if (!source->file_) return nullptr;
     } else {
-      source->seed_ = ContentSeed(file.file);
+      source->seed_ = VersionSeed(file.file, fault.version);
     }
-    source->size_ = fault.body ? fault.body->size() : file.size;
+    source->size_ = fault.body ? fault.body->size() : fault.size.value_or(file.size);
+    source->identity_ = fault.body     ? ContentSeed(*fault.body)
+                        : file.content ? ContentSeed(*file.content)
+                        : file.source  ? ContentSeed(*file.source)
+                                       : source->seed_;
     return source;
   }
 
   std::uint64_t Size() const { return size_; }
+  // Changes whenever the served bytes change (content, version or length).
+  std::uint64_t Identity() const { return identity_ ^ (size_ * 0x9E3779B97F4A7C15ULL); }
 
   bool Read(std::uint64_t offset, char* out, std::size_t length) {
     if (literal_) {
@@ -56,7 +62,26 @@ class ByteSource {
   std::unique_ptr<FILE, FileClose> file_;
   std::uint64_t seed_ = 0;
   std::uint64_t size_ = 0;
+  std::uint64_t identity_ = 0;
 };
+
+// The validator header of a reply for the served bytes; empty name when the fault hides it.
+std::pair<std::string, std::string> ValidatorHeader(const FileFault& fault,
+                                                    const ByteSource& source) {
+  if (fault.validator == "none") return {};
+  if (fault.validator == "last_modified") {
+    // One distinct day per version of the bytes: enough for a client to see a change.
+    static const char* const kDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+    const std::uint64_t day = source.Identity() % 28;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02u Jan 2026 08:00:00 GMT", kDays[day % 7],
+                  static_cast<unsigned>(day + 1));
+    return {"Last-Modified", text};
+  }
+  char tag[40];
+  std::snprintf(tag, sizeof tag, "\"%016llx\"", static_cast<unsigned long long>(source.Identity()));
+  return {"ETag", tag};
+}
 
 // Parses a single "bytes=first-last", "bytes=first-" or "bytes=-suffix" range.
 // nullopt: no usable range (serve the whole file); a first beyond the end is reported as size.
@@ -166,7 +191,12 @@ void HandleFile(StoreService& service, const httplib::Request& req, httplib::Res
   std::uint64_t length = size;
   res.status = fault.status.value_or(200);
   res.set_header("Accept-Ranges", "bytes");
-  if (!fault.ignoreRange && req.has_header("Range")) {
+  const auto [validatorName, validator] = ValidatorHeader(fault, *source);
+  if (!validatorName.empty()) res.set_header(validatorName, validator);
+  // If-Range: the range holds only while the client's copy is of the bytes served now.
+  const bool rangeStillValid =
+      !req.has_header("If-Range") || req.get_header_value("If-Range") == validator;
+  if (!fault.ignoreRange && rangeStillValid && req.has_header("Range")) {
     if (auto range = ParseRange(req.get_header_value("Range"), size)) {
       if (range->first >= size) {
         res.status = 416;
@@ -174,12 +204,19 @@ void HandleFile(StoreService& service, const httplib::Request& req, httplib::Res
         res.set_content("", "text/plain");
         return;
       }
-      first = range->first;
-      length = range->second - range->first + 1;
       res.status = 206;
-      res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                          std::to_string(range->second) + "/" +
-                                          std::to_string(size));
+      if (fault.rangeReply == "from_zero") {
+        res.set_header("Content-Range",
+                       "bytes 0-" + std::to_string(size - 1) + "/" + std::to_string(size));
+      } else if (fault.rangeReply == "star") {
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+      } else {
+        first = range->first;
+        length = range->second - range->first + 1;
+        res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                            std::to_string(range->second) + "/" +
+                                            std::to_string(size));
+      }
     }
   }
   auto sender = MakeSender(service, source, fault, first, length);

@@ -1,0 +1,80 @@
+#include "download/resume_plan.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "download/curl_resources.h"
+#include "download/local_files.h"
+
+namespace download {
+namespace {
+
+// A validator is one header value; anything longer is not a record this program wrote.
+constexpr std::size_t kMaxValidatorBytes = 1024;
+
+StartPlan Plan(StartAction action) { return StartPlan{action, 0, std::string()}; }
+
+}  // namespace
+
+StartPlan PlanStart(const LocalFiles& local, const RemoteFile& remote) {
+  if (remote.size > 1 && local.finalSize == remote.size) {
+    return Plan(StartAction::KeepFinal);
+  }
+  if (remote.size == 0) {
+    return Plan(StartAction::CreateEmpty);
+  }
+  const std::int64_t partial = local.temporarySize.value_or(0);
+  // Without a length nothing says where the partial file ends; it is written anew.
+  if (remote.size < 0 || partial <= 0 || partial > remote.size) {
+    return Plan(StartAction::FromZero);
+  }
+  if (local.storedValidator) {
+    // A validator was recorded: the partial bytes belong to the server's file only while the
+    // server still names the same version.
+    if (remote.validator.empty() || *local.storedValidator != remote.validator) {
+      return Plan(StartAction::FromZero);
+    }
+  }
+  if (partial == remote.size) {
+    return Plan(StartAction::TakeTemporary);
+  }
+  return StartPlan{StartAction::Resume, partial, local.storedValidator.value_or(std::string())};
+}
+
+std::string ValidatorPath(const std::string& temporaryPath) { return temporaryPath + ".meta"; }
+
+std::optional<std::string> ReadStoredValidator(const std::string& temporaryPath) {
+  std::ifstream in(ValidatorPath(temporaryPath), std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::string validator(std::istreambuf_iterator<char>(in), {});
+  if (validator.empty() || validator.size() > kMaxValidatorBytes) {
+    // Unreadable record: the partial file's version is unknown, which a validator the server
+    // sends can never match, so it is fetched anew.
+    return std::string("\n");
+  }
+  return validator;
+}
+
+bool StoreValidator(const std::string& temporaryPath, const std::string& validator) {
+  const std::string path = ValidatorPath(temporaryPath);
+  if (validator.empty()) {
+    return RemoveRegularFile(path);
+  }
+  FileStream out(std::fopen(path.c_str(), "wb"));
+  bool written =
+      out && std::fwrite(validator.data(), 1, validator.size(), out.get()) == validator.size();
+  written = out && std::fclose(out.release()) == 0 && written;
+  if (!written) {
+    RemoveRegularFile(path);
+  }
+  return written;
+}
+
+void ForgetValidator(const std::string& temporaryPath) {
+  RemoveRegularFile(ValidatorPath(temporaryPath));
+}
+
+}  // namespace download
