@@ -133,6 +133,7 @@ void CDownloader::ContinueTransfer() {
   }
   // The transfer's own thread applies this to its handle at its next progress callback.
   paused_ = false;
+  WakeRetryWait();
   SetState(StateResumed);
 }
 
@@ -242,6 +243,7 @@ bool CDownloader::Perform() {
     handlePaused_ = false;
     result = curl_easy_perform(handle_.get());
   }
+  result = RetryTransientFailures(result);
 
   // fclose flushes the stream's last bytes; a failure there means a file short of its end.
   std::FILE* stream = file_.release();
@@ -291,6 +293,7 @@ void CDownloader::Pause() {
   }
   // Only a request: libcurl's handle belongs to the transfer's thread, which applies it.
   paused_ = true;
+  WakeRetryWait();
   SetState(StatePaused);
 }
 
@@ -305,6 +308,7 @@ void CDownloader::Stop() {
     wasRunning = running_.exchange(false);
     reportsDone_.wait(lock, [this] { return reportsInFlight_ == 0; });
   }
+  WakeRetryWait();
   if (!wasRunning) {
     return;
   }

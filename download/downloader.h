@@ -7,11 +7,13 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "download/curl_resources.h"
 #include "download/downloader_callback.h"
@@ -41,6 +43,10 @@ class CDownloader {
   // the system's trust store); verification of peer and host name always stays on.
   void SetCaFile(std::string caFile);
   void SetReportBox(ReportBox reportBox);
+  // Set before the first StartOrResume. The pauses before the tries that follow a transient
+  // failure (one try per entry); the program uses 1, 2, 4, 8 and 16 s, tests shorter ones. None
+  // (the default): every failure reports 600 at once.
+  void SetRetryDelays(std::vector<std::chrono::milliseconds> delays);
 
   // The pool task: probes and starts the transfer, or, once the transfer has been started,
   // continues it after a pause. A task that finds another one probing this file ends at once.
@@ -50,8 +56,12 @@ class CDownloader {
   // Runs the configured transfer into the open temporary file; true when the file received its
   // final name.
   bool Perform();
-  // Asks the running transfer to stop receiving (UI thread). A file above 99 % is not paused.
+  // Asks the running transfer to stop receiving (UI thread). A file above 99 % is not paused. A
+  // transfer waiting to try again stops waiting until it is continued.
   void Pause();
+  // Lets a paused transfer receive again (any thread, never blocks on the transfer): only a flag
+  // that the transfer's own thread applies, so continuing needs no pool worker.
+  void ContinueTransfer();
   // The list's teardown: a started transfer is told to abort and reports 500, after which this
   // object reports nothing more; a task not yet started does nothing. Waits for a report that
   // is being delivered on another thread, so it must not be called from inside a report.
@@ -76,7 +86,6 @@ class CDownloader {
   static int OnProbeTick(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   bool ProbeSize();
-  void ContinueTransfer();
   void ConfigureTransfer();
   bool OpenTemporaryFile();
   bool FinishTransfer(CURLcode result, bool fileClosed);
@@ -84,6 +93,15 @@ class CDownloader {
   void ReportProgress(double announced, double receivedNow);
   void SetState(int code);
   void ShowSizeFailure();
+
+  // Transient failures: waits and resumes from the partial file until a try succeeds, the tries
+  // run out, or a permanent failure or the teardown ends it; returns the last try's result.
+  CURLcode RetryTransientFailures(CURLcode result);
+  // Sleeps before try attempt; false when the teardown ended the wait.
+  bool WaitBeforeRetry(int attempt);
+  // Flushes what arrived and aims the next request at the end of the partial file.
+  bool RearmFromTemporaryFile();
+  void WakeRetryWait();
   std::string FinalPath() const;
   std::string TemporaryPath() const;
 
@@ -116,6 +134,11 @@ class CDownloader {
 
   std::string caFile_;
   ReportBox reportBox_;
+  std::vector<std::chrono::milliseconds> retryDelays_;
+
+  // Wakes a retry wait on pause, continue and stop.
+  std::mutex retryMutex_;
+  std::condition_variable retryWake_;
 
   std::mutex reportMutex_;
   std::condition_variable reportsDone_;
