@@ -4,7 +4,7 @@
     bench/report.py --figures DIR --command "scripts/bench" --out bench/RESULTS.md
 
 DIR holds identity.json (Google Benchmark's JSON), engine.jsonl (one line per file set from
-bench/download/run.sh), startup.json and download.json (bench/client/run.sh).
+bench/download/run.sh), startup.json, download.json and client-peers.json (bench/client/run.sh).
 """
 import argparse
 import datetime
@@ -54,6 +54,8 @@ def main():
     engine_sets = [json.loads(line) for line in open(fig("engine.jsonl")) if line.strip()]
     startup = json.load(open(fig("startup.json")))
     download = json.load(open(fig("download.json")))
+    peers_path = fig("client-peers.json")
+    peers = json.load(open(peers_path)) if os.path.exists(peers_path) else None
 
     rows = []  # figure, tarnwick, curl, aria2c, vs curl, vs aria2c, goal, met
     rows.append([f"`BuildFingerprint`, median of {repetitions}", f"{fingerprint_ms:.2f} ms",
@@ -84,6 +86,25 @@ def main():
                  f"{download['ui_p99_ms']:.1f} ms", "", "", "", "", "none set", ""])
     rows.append([f"Peak RSS of the client, {order}", f"{download['peak_rss_mib']:.0f} MiB",
                  "", "", "", "", "none set", ""])
+    peers_text = ""
+    if peers:
+        medians = peers["median_s"]
+        vs_curl = medians["client"] / medians["curl"]
+        vs_aria = medians["client"] / medians["aria2c"]
+        peer_order = f"{peers['files']} files x {peers['file_mib']} MiB"
+        rows.append([f"Client: \"开始下载\" to the end-of-downloads box, {peer_order}",
+                     f"{medians['client']:.2f} s", f"{medians['curl']:.2f} s",
+                     f"{medians['aria2c']:.2f} s", f"{vs_curl:.2f}", f"{vs_aria:.2f}",
+                     "≤ 1.00 × the faster peer", verdict(max(vs_curl, vs_aria) <= 1.0)])
+        runs_text = "; ".join(f"{tool} " + ", ".join(f"{s:.2f}" for s in runs)
+                              for tool, runs in peers["runs_s"].items())
+        peers_text = f"""- Client against peers: the client (`tarnwick-walkthrough --no-pause --no-capture`) buys an
+  order of {peer_order} whose files the demo store hands out at nginx's addresses (TLS 1.3 with
+  the store's own certificate); the figure runs from the press of "开始下载" to the
+  end-of-downloads box. `curl --parallel --parallel-max 32` and `aria2c -j 32 -x 1` fetch the same
+  URLs; the three run in turn, every download checked byte for byte; medians of the rounds.
+  Runs (s): {runs_text}. Load: `{peers['uptime'].strip()}`.
+"""
 
     header = ["Figure", "Tarnwick", "curl", "aria2c", "ratio to curl", "ratio to aria2c", "Goal",
               "Met"]
@@ -126,7 +147,7 @@ Ratios are Tarnwick's figure divided by the peer's: below 1.00 means Tarnwick to
   ticks started; during it the UI thread ran for {download['ui_longest_busy_ms']:.1f} ms (its own
   work) and was ready but without a processor for {download['ui_longest_runqueue_ms']:.1f} ms
   (from /proc's schedstat); the rest of the wait it was blocked.
-"""
+{peers_text}"""
     with open(args.out, "w") as out:
         out.write(text)
     print(text)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "download/connection_setup.h"
@@ -112,6 +113,7 @@ void CDownloader::ContinueTransfer() {
   }
   // The transfer's own thread applies this to its handle at its next progress callback.
   paused_ = false;
+  WakeRetryWait();
   SetState(StateResumed);
 }
 
@@ -236,18 +238,12 @@ void CDownloader::ResetResponse() {
 }
 
 bool CDownloader::Perform() {
-  ResetResponse();
-  CURLcode result = curl_easy_perform(handle_.get());
-
-  if (NeedsRestart(result)) {
-    // The answer was not the rest of the partial file's version: the whole file (perhaps a new
-    // version) is fetched once anew instead of being spliced onto the old head.
-    file_.reset();
-    if (!PrepareRequest(0, {})) {
-      return false;
-    }
-    ResetResponse();
-    result = curl_easy_perform(handle_.get());
+  std::optional<CURLcode> result = PerformChecked();
+  if (result) {
+    result = RetryTransientFailures(*result);
+  }
+  if (!result) {
+    return false;  // the local file could not be reopened; that failure is reported
   }
 
   // fclose flushes the stream's last bytes; a failure there means a file short of its end.
@@ -256,7 +252,23 @@ bool CDownloader::Perform() {
   if (!fileClosed && writeError_ == 0) {
     writeError_ = errno != 0 ? errno : EIO;
   }
-  return FinishTransfer(result, fileClosed);
+  return FinishTransfer(*result, fileClosed);
+}
+
+std::optional<CURLcode> CDownloader::PerformChecked() {
+  ResetResponse();
+  CURLcode result = curl_easy_perform(handle_.get());
+  if (NeedsRestart(result)) {
+    // The answer was not the rest of the partial file's version: the whole file (perhaps a new
+    // version) is fetched once anew instead of being spliced onto the old head.
+    file_.reset();
+    if (!PrepareRequest(0, {})) {
+      return std::nullopt;
+    }
+    ResetResponse();
+    result = curl_easy_perform(handle_.get());
+  }
+  return result;
 }
 
 bool CDownloader::NeedsRestart(CURLcode result) const {
@@ -353,6 +365,7 @@ void CDownloader::Pause() {
   }
   // Only a request: libcurl's handle belongs to the transfer's thread, which applies it.
   paused_ = true;
+  WakeRetryWait();
   SetState(StatePaused);
 }
 
@@ -367,6 +380,7 @@ void CDownloader::Stop() {
     wasRunning = running_.exchange(false);
     reportsDone_.wait(lock, [this] { return reportsInFlight_ == 0; });
   }
+  WakeRetryWait();
   if (!wasRunning) {
     return;
   }

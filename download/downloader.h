@@ -12,11 +12,14 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "download/curl_resources.h"
 #include "download/downloader_callback.h"
@@ -52,6 +55,10 @@ class CDownloader {
   // The list found this entry's file name earlier in the list: the entry ends failed as soon as
   // it is started and touches nothing. Set before the first StartOrResume.
   void RefuseRepeatedName();
+  // Set before the first StartOrResume. The pauses before the tries that follow a transient
+  // failure (one try per entry); the program uses 1, 2, 4, 8 and 16 s, tests shorter ones. None
+  // (the default): every failure reports 600 at once.
+  void SetRetryDelays(std::vector<std::chrono::milliseconds> delays);
 
   // The pool task: probes and starts the transfer, or, once the transfer has been started,
   // continues it after a pause. A task that finds another one probing this file ends at once.
@@ -61,8 +68,12 @@ class CDownloader {
   // Runs the configured transfer into the open temporary file; true when the file received its
   // final name.
   bool Perform();
-  // Asks the running transfer to stop receiving (UI thread). A file above 99 % is not paused.
+  // Asks the running transfer to stop receiving (UI thread). A file above 99 % is not paused. A
+  // transfer waiting to try again stops waiting until it is continued.
   void Pause();
+  // Lets a paused transfer receive again (any thread, never blocks on the transfer): only a flag
+  // that the transfer's own thread applies, so continuing needs no pool worker.
+  void ContinueTransfer();
   // The list's teardown: a started transfer is told to abort and reports 500, after which this
   // object reports nothing more; a task not yet started does nothing. Waits for a report that
   // is being delivered on another thread, so it must not be called from inside a report.
@@ -92,12 +103,14 @@ class CDownloader {
                             curl_off_t uploadTotal, curl_off_t uploadNow);
 
   bool ProbeSize();
-  void ContinueTransfer();
   void ConfigureTransfer();
   bool OpenTemporaryFile(const char* mode);
   bool PrepareRequest(std::int64_t offset, const std::string& ifRange);
   bool BeginFromPlan(const download::StartPlan& plan);
   void ResetResponse();
+  // One request and, when its answer does not continue the partial file, one restart from byte
+  // 0; nullopt when the file could not be reopened (that failure is reported).
+  std::optional<CURLcode> PerformChecked();
   bool NeedsRestart(CURLcode result) const;
   bool AcceptResponse();
   bool FinishTransfer(CURLcode result, bool fileClosed);
@@ -108,6 +121,17 @@ class CDownloader {
   void ReportProgress(double announced, double receivedNow);
   void SetState(int code);
   void ShowSizeFailure();
+
+  // Transient failures: waits and resumes from the partial file until a try succeeds, the tries
+  // run out, or a permanent failure or the teardown ends it; returns the last try's result, or
+  // nullopt when the file could not be reopened (that failure is reported).
+  std::optional<CURLcode> RetryTransientFailures(CURLcode result);
+  // Sleeps before try attempt; false when the teardown ended the wait.
+  bool WaitBeforeRetry(int attempt);
+  // Flushes what arrived; the length of the partial file the next try resumes from, or nullopt
+  // when the bytes cannot be trusted to be on disk.
+  std::optional<std::int64_t> FlushedLength();
+  void WakeRetryWait();
   std::string FinalPath() const;
   std::string TemporaryPath() const;
 
@@ -152,6 +176,11 @@ class CDownloader {
 
   std::string caFile_;
   ReportBox reportBox_;
+  std::vector<std::chrono::milliseconds> retryDelays_;
+
+  // Wakes a retry wait on pause, continue and stop.
+  std::mutex retryMutex_;
+  std::condition_variable retryWake_;
 
   std::mutex reportMutex_;
   std::condition_variable reportsDone_;

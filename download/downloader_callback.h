@@ -18,4 +18,7 @@ class CDownloaderCallback {
   // "hh:mm:ss" (empty while the speed is 0) and the average speed in bytes per second.
   virtual void OnProgress(int index, double announced, double received,
                           std::u16string remainingText, double speed) = 0;
+  // A transient failure: the transfer waits before try attempt of attempts, which resumes from the
+  // partial file. Reported again when a pause ends during the wait, as the wait starts anew.
+  virtual void OnRetryWaiting(int /*index*/, int /*attempt*/, int /*attempts*/) {}
 };

@@ -32,6 +32,8 @@ int ProgressPercent(double announced, double received);
 std::u16string StateText(int code);
 // True for the codes after which a file counts as finished (done or failed).
 bool IsFinishingState(int code);
+// The row's state text while a transfer waits before try attempt of attempts.
+std::u16string RetryText(int attempt, int attempts);
 
 // Counts finished files against the number of files in the list. FinishOne increments and
 // compares in one atomic step, so of several workers finishing together exactly one is told

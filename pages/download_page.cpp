@@ -7,6 +7,7 @@
 #include "download/local_files.h"
 #include "download/progress_text.h"
 #include "download/save_folder.h"
+#include "download/transfer_set.h"
 #include "exec/thread_pool.h"
 #include "kit/kit.h"
 #include "pages/json_read.h"
@@ -25,9 +26,29 @@ constexpr std::uint32_t kProgressPeriodMs = 100;
 
 }  // namespace
 
-std::size_t MainWindowBase::DownloaderCount() const {
-  std::lock_guard lock(downloadersMutex_);
-  return downloaders_.size();
+download::TransferSet& MainWindowBase::Transfers() {
+  if (!transfers_) {
+    download::TransferSet::Options options;
+    options.caFile = requestFrame_.caFile;
+    options.runTask = [](std::function<void()> task) {
+      try {
+        // The future is dropped: each transfer reports through the set.
+        ThreadPool::Instance().Commit([task = std::move(task)] {
+          // Transfers are bulk work: the UI thread gets the processor first on a busy machine.
+          platform::LowerCurrentThreadPriority();
+          task();
+        });
+        return true;
+      } catch (const std::runtime_error&) {
+        return false;  // the pool is being torn down: the window is closing
+      }
+    };
+    options.requestDrain = [this] {
+      kit::UiDispatcher::Instance().Post([this] { DrainTransferReports(); });
+    };
+    transfers_ = std::make_unique<download::TransferSet>(std::move(options));
+  }
+  return *transfers_;
 }
 
 void MainWindowBase::BuildFileList(const nlohmann::json& files) {
@@ -37,28 +58,15 @@ void MainWindowBase::BuildFileList(const nlohmann::json& files) {
     if (list == nullptr) {
       return;
     }
-    if (transfersStarted_.load()) {
+    if (Transfers().Started()) {
       // A second order's list never replaces files that are being written; they are fetched
       // by the next run of the program, which resumes from what is on disk.
       return;
     }
     // A new list (a second paid order, or the history) replaces the one that was never started.
     list->RemoveAll();
-    {
-      std::lock_guard lock(downloadersMutex_);
-      downloaders_.clear();
-    }
-    fileFinished_.clear();
-    finished_.Reset();
-    anyFailed_ = false;
-
-    // Two entries naming one file would write into one file: only the first one downloads.
-    std::vector<std::string> names;
-    for (const store::FileEntry& entry : entries) names.push_back(platform::Utf8ToAnsi(entry.file));
-    const std::vector<bool> repeatedNames = download::RepeatedNames(names);
-    std::size_t position = 0;
+    std::vector<download::TransferFile> files;
     for (const store::FileEntry& entry : entries) {
-      const bool repeatedName = repeatedNames[position++];
       kit::DialogBuilder builder;
       std::unique_ptr<kit::Control> row = builder.Create(u"FileItem.xml", GetPaintManager());
       if (row == nullptr) {
@@ -80,23 +88,12 @@ void MainWindowBase::BuildFileList(const nlohmann::json& files) {
       }
       // The URL passes through the locale's code set as the file name does, so both name the
       // same characters.
-      auto downloader =
-          std::make_unique<CDownloader>(platform::AnsiToUtf8(platform::Utf8ToAnsi(entry.url)),
-                                        platform::Utf8ToAnsi(entry.file), entry.index, this);
-      downloader->SetCaFile(requestFrame_.caFile);
-      if (repeatedName) downloader->RefuseRepeatedName();
-      downloader->SetReportBox([](std::u16string text, std::u16string caption) {
-        kit::MessageBox(nullptr, text, caption, kit::MessageIcon::None, kit::MessageButtons::Ok);
-      });
-      {
-        std::lock_guard lock(downloadersMutex_);
-        downloaders_[entry.index] = std::move(downloader);
-      }
-      fileFinished_[entry.index] = std::make_unique<std::atomic<bool>>(false);
+      files.push_back({entry.index, platform::AnsiToUtf8(platform::Utf8ToAnsi(entry.url)),
+                       platform::Utf8ToAnsi(entry.file)});
       row->SetTag(static_cast<std::uintptr_t>(entry.index));
       list->Add(std::move(row));
-      finished_.AddFiles(1);
     }
+    Transfers().Replace(files);
   });
 }
 
@@ -135,27 +132,11 @@ void MainWindowBase::FetchFileList() {
 }
 
 void MainWindowBase::StartAllDownloads() {
-  transfersStarted_ = true;
   if (!progressTimerStarted_) {
     progressTimerStarted_ = SetTimer(kProgressTimer, kProgressPeriodMs);
   }
-  std::vector<CDownloader*> all;
-  {
-    std::lock_guard lock(downloadersMutex_);
-    for (auto& [index, downloader] : downloaders_) all.push_back(downloader.get());
-  }
-  for (CDownloader* downloader : all) {
-    try {
-      // The future is dropped: each transfer reports through the callback.
-      ThreadPool::Instance().Commit([downloader] {
-        // Transfers are bulk work: the UI thread gets the processor first on a busy machine.
-        platform::LowerCurrentThreadPriority();
-        downloader->StartOrResume();
-      });
-    } catch (const std::runtime_error&) {
-      return;  // the pool is being torn down: the window is closing
-    }
-  }
+  // Paused transfers continue at once; only files not yet started wait for a worker.
+  Transfers().StartAll();
 }
 
 void MainWindowBase::OnDownloadClicked() {
@@ -174,10 +155,7 @@ void MainWindowBase::OnDownloadClicked() {
   } else {
     button->SetTag(0);
     button->SetText(u"开始下载");
-    std::lock_guard lock(downloadersMutex_);
-    for (auto& [index, downloader] : downloaders_) {
-      if (downloader->IsRunning()) downloader->Pause();
-    }
+    Transfers().PauseAll();
   }
   button->SetEnabled(true);
 }
@@ -188,62 +166,13 @@ void MainWindowBase::OnOpenDirClicked() {
   kit::OpenWithShell(platform::ToWide(folder, platform::CodePage::Ansi));
 }
 
-void MainWindowBase::OnHeaderLine(int, std::string) {}
-
-void MainWindowBase::OnProgress(int index, double announced, double received,
-                                std::u16string remainingText, double speed) {
-  TransferEvent event;
-  event.index = index;
-  event.announced = announced;
-  event.received = received;
-  event.speed = speed;
-  event.remaining = std::move(remainingText);
-  relay_.PushProgress(std::move(event));  // drained by the progress timer
-}
-
-void MainWindowBase::OnStateChanged(int index, int code) {
-  bool finishedLast = false;
-  if (download::IsFinishingState(code)) {
-    auto it = fileFinished_.find(index);
-    if (it != fileFinished_.end() && !it->second->exchange(true)) {
-      if (code == CDownloader::StateFailed) {
-        anyFailed_ = true;
-        ShowDiskProblemOnce(index);
-      }
-      finishedLast = finished_.FinishOne();
-    }
+void MainWindowBase::RunAllFinishedSequence(bool anyFailed) {
+  if (progressTimerStarted_) {
+    KillTimer(kProgressTimer);  // nothing is left to report
+    progressTimerStarted_ = false;
   }
-  if (relay_.PushState(index, code)) {
-    kit::UiDispatcher::Instance().Post([this] { DrainTransferReports(); });
-  }
-  if (finishedLast && state_.closing.load() == 0) {
-    RunAllFinishedSequence();
-  }
-}
-
-void MainWindowBase::ShowDiskProblemOnce(int index) {
-  download::TransferFailure failure = download::TransferFailure::None;
-  std::string folder;
-  {
-    std::lock_guard lock(downloadersMutex_);
-    auto it = downloaders_.find(index);
-    if (it == downloaders_.end()) return;
-    failure = it->second->Failure();
-    folder = it->second->Folder();
-  }
-  // What only the user can fix is said once per run, with the folder it concerns.
-  const auto text = download::DiskProblemText(
-      failure, platform::ToWide(folder.empty() ? "." : folder, platform::CodePage::Ansi));
-  if (!text || state_.closing.load() != 0 || diskProblemShown_.exchange(true)) return;
-  Box(*text, u"错误", kit::MessageIcon::Warning);
-}
-
-void MainWindowBase::RunAllFinishedSequence() {
-  OnUi([this] {
-    DrainTransferReports();
-    if (auto* button = Find<kit::Control>(u"ToDownload")) button->SetVisible(false);
-  });
-  if (anyFailed_.load()) {
+  if (auto* button = Find<kit::Control>(u"ToDownload")) button->SetVisible(false);
+  if (anyFailed) {
     // Not every file arrived: say so instead of congratulating; the next run resumes them.
     Box(u"部分文件下载失败，请重新打开程序继续下载。", u"发生错误", kit::MessageIcon::Error);
     return;
@@ -270,17 +199,39 @@ kit::Control* MainWindowBase::RowOf(std::int32_t index) {
 }
 
 void MainWindowBase::DrainTransferReports() {
-  for (const TransferEvent& event : relay_.Drain()) {
+  if (!transfers_ || draining_) {
+    return;
+  }
+  draining_ = true;
+  const download::TransferSet::Drained drained = transfers_->Drain();
+  for (const download::TransferEvent& event : drained.events) {
     ApplyTransferEvent(event);
   }
+  if (drained.diskProblem && state_.closing.load() == 0) {
+    // What only the user can fix is said once per run, with the folder it concerns.
+    const std::string& folder = drained.diskProblem->folder;
+    const auto text = download::DiskProblemText(
+        drained.diskProblem->failure,
+        platform::ToWide(folder.empty() ? "." : folder, platform::CodePage::Ansi));
+    if (text) Box(*text, u"错误", kit::MessageIcon::Warning);
+  }
+  if (drained.allFinished && state_.closing.load() == 0) {
+    RunAllFinishedSequence(drained.anyFailed);
+  }
+  draining_ = false;
 }
 
-void MainWindowBase::ApplyTransferEvent(const TransferEvent& event) {
+void MainWindowBase::ApplyTransferEvent(const download::TransferEvent& event) {
+  using Kind = download::TransferEvent::Kind;
+  if (event.kind == Kind::Box) {
+    Box(event.remaining, event.caption, kit::MessageIcon::None);
+    return;
+  }
   kit::Control* row = RowOf(event.index);
   if (row == nullptr) return;
   kit::PaintManager& paint = GetPaintManager();
   auto* bar = dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row, u"Progress"));
-  if (event.kind == TransferEvent::Kind::Progress) {
+  if (event.kind == Kind::Progress) {
     if (bar != nullptr) bar->SetValue(download::ProgressPercent(event.announced, event.received));
     if (auto* info = paint.FindSubControlByName(row, u"Info")) {
       info->SetText(
@@ -288,12 +239,19 @@ void MainWindowBase::ApplyTransferEvent(const TransferEvent& event) {
     }
     return;
   }
-  if (event.code == CDownloader::StateDone && bar != nullptr) bar->SetValue(100);
-  if (auto* state = paint.FindSubControlByName(row, u"State");
-      state != nullptr && state->GetTag() == 0) {
-    if (download::IsFinishingState(event.code)) state->SetTag(1);  // final: never changed again
-    state->SetText(download::StateText(event.code));
+  if (event.kind == Kind::State && event.code == CDownloader::StateDone && bar != nullptr) {
+    bar->SetValue(100);
   }
+  auto* state = paint.FindSubControlByName(row, u"State");
+  if (state == nullptr || state->GetTag() != 0) {
+    return;  // final: never changed again
+  }
+  if (event.kind == Kind::Retry) {
+    state->SetText(download::RetryText(event.code, event.attempts));
+    return;
+  }
+  if (download::IsFinishingState(event.code)) state->SetTag(1);
+  state->SetText(download::StateText(event.code));
 }
 
 void MainWindowBase::TearDownTransfers() {
@@ -301,19 +259,15 @@ void MainWindowBase::TearDownTransfers() {
     KillTimer(kProgressTimer);
     progressTimerStarted_ = false;
   }
-  {
-    std::lock_guard lock(downloadersMutex_);
-    for (auto& [index, downloader] : downloaders_) {
-      // A running transfer reports 500 and nothing after it; one still queued never starts.
-      downloader->Stop();
-    }
+  if (transfers_) {
+    // A running transfer reports 500 and nothing after it; one still queued never starts; the
+    // call returns once every task of the list has returned.
+    transfers_->StopAll();
   }
-  // Every committed task returns before the pool is gone; only then may the objects go.
   if (ThreadPool::Exists()) {
     ThreadPool::Release();
   }
-  std::lock_guard lock(downloadersMutex_);
-  downloaders_.clear();
+  transfers_.reset();
 }
 
 }  // namespace pages

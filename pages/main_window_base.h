@@ -5,7 +5,8 @@
 // wiring: layout, click dispatch, messages, timers, close behaviour and teardown order.
 //
 // Threads: the product-fetch and polling threads run FetchProduct and PollPaymentStatus; the
-// queue worker runs ShowPayPage and FetchFileList; pool workers report transfers. None of them
+// queue worker runs ShowPayPage and FetchFileList; the transfers run in a download::TransferSet
+// whose reports the UI thread drains (DrainTransferReports). None of them
 // touches a control: every control change goes to the UI thread through the kit's dispatcher,
 // and a thread that must wait for it uses Invoke, which answers "not done" once the window's
 // modal run has ended, so no join can hang on a UI thread that no longer pumps.
@@ -22,12 +23,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "download/downloader.h"
-#include "download/downloader_callback.h"
-#include "download/progress_text.h"
+#include "download/progress_relay.h"
+#include "download/transfer_set.h"
 #include "kit/kit.h"
 #include "pages/frame_state.h"
-#include "pages/progress_relay.h"
 #include "store/cancel_token.h"
 #include "store/request.h"
 
@@ -45,7 +44,7 @@ inline constexpr std::uint32_t kProgressTimer = 2100;
 // The order-details line in the kit's mark-up around an item text.
 std::u16string OrderDetailsLine(std::u16string_view itemText);
 
-class MainWindowBase : public kit::WindowImplBase, public CDownloaderCallback {
+class MainWindowBase : public kit::WindowImplBase {
  public:
   MainWindowBase();
   ~MainWindowBase() override;
@@ -88,20 +87,18 @@ class MainWindowBase : public kit::WindowImplBase, public CDownloaderCallback {
   void OnOpenDirClicked();
   void UpdateFreeSpace();
   void ChooseSaveFolder();
-  // Applies the queued transfer reports to the rows (UI thread).
+  // Applies the queued transfer reports to the rows and, once, runs the end of all files (UI
+  // thread).
   void DrainTransferReports();
-  // Stops running transfers (reported as stopped), releases the pool, then the downloaders.
+  // Stops running transfers (reported as stopped) and waits for their tasks, then releases the
+  // pool (UI thread).
   void TearDownTransfers();
 
-  // CDownloaderCallback, called on pool workers.
-  void OnHeaderLine(int index, std::string line) override;
-  void OnStateChanged(int index, int code) override;
-  void OnProgress(int index, double announced, double received, std::u16string remainingText,
-                  double speed) override;
-
-  std::int32_t FileCount() const { return finished_.Files(); }
-  std::int32_t FinishedCount() const { return finished_.Finished(); }
-  std::size_t DownloaderCount() const;
+  // The list's transfers, made with the first file list (UI thread).
+  download::TransferSet& Transfers();
+  std::int32_t FileCount() const { return transfers_ ? transfers_->FileCount() : 0; }
+  std::int32_t FinishedCount() const { return transfers_ ? transfers_->FinishedCount() : 0; }
+  std::size_t DownloaderCount() const { return transfers_ ? transfers_->Size() : 0; }
 
   // The window is gone: the kept control pointers die with its control tree.
   void OnFinalMessage() override;
@@ -164,24 +161,18 @@ class MainWindowBase : public kit::WindowImplBase, public CDownloaderCallback {
   std::int64_t openedAt_ = 0;
 
  private:
-  void RunAllFinishedSequence();
-  // A full disk or an unwritable folder behind a failed file: one box per run names it.
-  void ShowDiskProblemOnce(int index);
-  void ApplyTransferEvent(const TransferEvent& event);
+  void RunAllFinishedSequence(bool anyFailed);
+  void ApplyTransferEvent(const download::TransferEvent& event);
   kit::Control* RowOf(std::int32_t index);
   void ApplyHistoryEntry(const nlohmann::json& entry);
   void HandlePaidReply(const nlohmann::json& files);
 
-  std::map<std::int32_t, std::unique_ptr<CDownloader>> downloaders_;
-  mutable std::mutex downloadersMutex_;
-  // Per file index: set once the file finished (done or failed), so each file counts once.
-  std::map<std::int32_t, std::unique_ptr<std::atomic<bool>>> fileFinished_;
-  std::atomic<bool> anyFailed_{false};
-  std::atomic<bool> diskProblemShown_{false};
-  std::atomic<bool> transfersStarted_{false};
-  download::FinishedCounter finished_;
-  ProgressRelay relay_;
+  // Created on the UI thread with the first file list.
+  std::unique_ptr<download::TransferSet> transfers_;
   bool progressTimerStarted_ = false;
+  // Set while a drain runs: a box it shows pumps messages, and a timer tick then must not drain
+  // (and show boxes) from inside it.
+  bool draining_ = false;
 
   kit::WindowImplBase* historyWindow_ = nullptr;
   std::chrono::milliseconds pollInterval_{1500};

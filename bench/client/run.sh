@@ -5,6 +5,8 @@
 #   download : buying and downloading a 32-file order (64 MiB each, --quick: 8 MiB) with the walk's
 #              pause and continue, under /usr/bin/time -v for the peak RSS, while a no-op posted to
 #              the UI thread every 10 ms records how late it runs (longest and 99th percentile).
+#   peers    : the client from "开始下载" to the end-of-downloads box against curl --parallel and
+#              aria2c on the same files served by nginx (client-peers.json).
 #
 #   bench/client/run.sh --build DIR --figures DIR [--quick]
 # Writes startup.json and download.json into the figures folder.
@@ -137,4 +139,109 @@ json.dump(figures, open(sys.argv[3], "w"))
 print(f"  UI delay longest {figures['ui_longest_ms']:.1f} ms, p99 {figures['ui_p99_ms']:.1f} ms "
       f"({figures['ui_ticks']} ticks; in the longest the UI thread ran {figures['ui_longest_busy_ms']:.1f} ms "
       f"and waited {figures['ui_longest_runqueue_ms']:.1f} ms for a processor); peak RSS {figures['peak_rss_mib']:.0f} MiB; walk {elapsed_s:.1f} s")
+PY
+
+# ---- the whole client against curl and aria2c on the same files ----
+# From the press of "开始下载" to the end-of-downloads box, the client fetching the order's files
+# from nginx (the store hands out nginx's addresses), against curl --parallel and aria2c on the
+# same URLs, in turn, every download checked byte for byte; the median of the rounds.
+rounds=${TARNWICK_CLIENT_ROUNDS:-3}
+for tool in nginx curl aria2c openssl; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
+done
+echo "client against peers: $files files x $file_mib MiB from nginx, $rounds rounds ($display)..."
+chmod 755 "$work"  # nginx workers run as another user
+mkdir -p "$work/www" "$work/peer-out"
+for i in $(seq 1 "$files"); do
+  name=$(printf 'part%02d.bin' "$i")
+  openssl enc -aes-128-ctr -pass pass:tarnwick -nosalt -pbkdf2 </dev/zero 2>/dev/null |
+    head -c $(( file_mib * 1048576 )) >"$work/www/$name" || true  # the generator ends by SIGPIPE
+  # Every file different: the first bytes carry its name.
+  printf '%s' "$name" | dd of="$work/www/$name" conv=notrunc status=none
+done
+nginx_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+python3 - "$root/tools/demo-store/scenarios/sample.json" "$work/peers.json" "$files" "$nginx_port" <<'PY'
+import json, sys
+scenario = json.load(open(sys.argv[1], encoding="utf-8"))
+count, port = int(sys.argv[3]), int(sys.argv[4])
+scenario["files"] = [{"name": f"游戏本体（第{i}部分）", "file": f"part{i:02d}.bin",
+                      "url": f"https://127.0.0.1:{port}/part{i:02d}.bin"} for i in range(1, count + 1)]
+json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
+PY
+start_store "$work/peers.json" "$work/store-peers"
+# nginx presents the store's own server certificate, so the client trusts it as it trusts the store.
+# shellcheck source=bench/nginx_conf.sh
+source "$root/bench/nginx_conf.sh"
+write_nginx_conf "$work/nginx.conf" "$work" "$nginx_port" "$work/store-peers/server.pem" \
+  "$work/store-peers/server.key" "$work/www"
+nginx -c "$work/nginx.conf" -e "$work/nginx-error.log" &
+nginx_pid=$!
+stop_nginx() { kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; }
+trap 'stop_nginx; cleanup' EXIT
+for _ in $(seq 50); do
+  curl -sf --cacert "$TARNWICK_STORE_CA" -o /dev/null -r 0-0 "https://127.0.0.1:$nginx_port/part01.bin" && break
+  sleep 0.1
+done
+peer_urls=() curl_args=()
+for i in $(seq 1 "$files"); do
+  name=$(printf 'part%02d.bin' "$i")
+  peer_urls+=("https://127.0.0.1:$nginx_port/$name")
+  curl_args+=(-o "$work/peer-out/$name" "https://127.0.0.1:$nginx_port/$name")
+done
+printf '%s\n' "${peer_urls[@]}" >"$work/peer-list.txt"
+verify_peer_out() {  # folder
+  for i in $(seq 1 "$files"); do
+    name=$(printf 'part%02d.bin' "$i")
+    cmp -s "$work/www/$name" "$1/$name" || { echo "MISMATCH $name in $1" >&2; exit 1; }
+  done
+}
+wall_of() {  # command...: prints the wall seconds
+  local started ended
+  started=$(date +%s.%N)
+  "$@" >"$work/peer-run.log" 2>&1 || { echo "FAILED: $1" >&2; tail -20 "$work/peer-run.log" >&2; exit 1; }
+  ended=$(date +%s.%N)
+  python3 -c "print($ended - $started)"
+}
+: >"$work/peer-times.txt"
+tools=(client curl aria2c)
+for round in $(seq 0 $(( rounds - 1 ))); do
+  for step in 0 1 2; do
+    tool=${tools[$(( (round + step) % 3 ))]}
+    rm -rf "$work/peer-out" "$work/client-walk"
+    mkdir -p "$work/peer-out"
+    sync
+    case "$tool" in
+      client)
+        in_display "$walkthrough" --out "$work/client-walk" --save "$work/peer-out" --no-pause \
+          --no-capture --timeout 900 >"$work/client-walk.log" 2>&1 || {
+          echo "the client's walk failed:" >&2; tail -20 "$work/client-walk.log" >&2; exit 1; }
+        seconds=$(sed -n 's/^download-ms //p' "$work/client-walk.log" | python3 -c 'import sys; print(int(sys.stdin.read()) / 1000)')
+        ;;
+      curl) seconds=$(wall_of curl -s --parallel --parallel-max 32 --cacert "$TARNWICK_STORE_CA" "${curl_args[@]}") ;;
+      aria2c) seconds=$(wall_of aria2c -q -j 32 -x 1 --ca-certificate="$TARNWICK_STORE_CA" \
+        --file-allocation=none --allow-overwrite=true --auto-file-renaming=false \
+        -d "$work/peer-out" -i "$work/peer-list.txt") ;;
+    esac
+    verify_peer_out "$work/peer-out"
+    echo "$tool $seconds" >>"$work/peer-times.txt"
+    echo "  round $round: $tool $seconds s"
+  done
+done
+stop_nginx
+stop_store
+python3 - "$work/peer-times.txt" "$figures/client-peers.json" "$files" "$file_mib" "$(uptime)" <<'PY'
+import json, statistics, sys
+times = {}
+for line in open(sys.argv[1]):
+    tool, seconds = line.split()
+    times.setdefault(tool, []).append(float(seconds))
+medians = {tool: statistics.median(runs) for tool, runs in times.items()}
+faster = min(medians["curl"], medians["aria2c"])
+figures = {"files": int(sys.argv[3]), "file_mib": int(sys.argv[4]), "runs_s": times,
+           "median_s": medians, "ratio_to_faster_peer": medians["client"] / faster,
+           "uptime": sys.argv[5]}
+json.dump(figures, open(sys.argv[2], "w"))
+print(f"  client {medians['client']:.2f} s, curl {medians['curl']:.2f} s, aria2c {medians['aria2c']:.2f} s "
+      f"(medians of {len(times['client'])}); client / faster peer {figures['ratio_to_faster_peer']:.2f} "
+      f"(goal <= 1.00); {sys.argv[5].strip()}")
 PY

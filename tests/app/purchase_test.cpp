@@ -242,9 +242,13 @@ TEST(DownloadList, IncompleteEntriesGetNoRowAndReportsFindTheirRow) {
   EXPECT_EQ(paint.FindSubControlByName(second, u"Filename")->GetText(), u"c.bin");
   EXPECT_EQ(paint.FindSubControlByName(second, u"State")->GetText(), u"就绪");
 
-  h.Frame().OnProgress(2, 1000, 500, u"00:00:01", 2048);
-  h.Frame().OnStateChanged(2, 600);
-  h.Frame().OnStateChanged(2, 400);  // a failed file keeps showing its failure
+  // Reports as a transfer thread makes them.
+  std::thread reporter([&] {
+    h.Frame().Transfers().OnProgress(2, 1000, 500, u"00:00:01", 2048);
+    h.Frame().Transfers().OnStateChanged(2, 600);
+    h.Frame().Transfers().OnStateChanged(2, 400);  // a failed file keeps showing its failure
+  });
+  reporter.join();
   ASSERT_TRUE(PumpUntil(
       [&] { return paint.FindSubControlByName(second, u"State")->GetText() == u"下载失败"; }));
   apptest::Pump(150);

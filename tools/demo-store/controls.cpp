@@ -59,6 +59,11 @@ FileFault Controls::TakeFault(const std::string& file, const nlohmann::json& sce
   std::lock_guard lock(mutex_);
   auto found = faults_.find(file);
   nlohmann::json& fault = found != faults_.end() ? found->second : faults_[file] = scenarioFault;
+  if (fault.is_object() && fault.value("skip", 0) > 0) {
+    // Lets a test aim the switches past the requests that come first (a client's size probe).
+    fault["skip"] = fault["skip"].get<int>() - 1;
+    return FileFault{};
+  }
   FileFault parsed = ParseFileFault(fault);
   if (fault.is_object() && fault.contains("times")) {
     const int times = fault["times"].get<int>();

@@ -24,6 +24,9 @@ Scenario ParseScenario(const nlohmann::json& document, const std::string& baseDi
       if (source.is_relative()) source = std::filesystem::path(baseDir) / source;
       file.source = source.string();
       file.size = std::filesystem::file_size(source);
+    } else if (entry.contains("url")) {
+      // Served elsewhere (a benchmark's web server): the store only hands the address out.
+      file.url = entry.at("url").get<std::string>();
     } else if (entry.contains("content")) {
       file.content = entry.at("content").get<std::string>();
       file.size = file.content->size();

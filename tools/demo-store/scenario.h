@@ -15,6 +15,7 @@ struct DeliveredFile {
   std::uint64_t size = 0;              // length of generated content
   std::optional<std::string> source;   // a file on disk served instead of generated content
   std::optional<std::string> content;  // literal content served instead of generated content
+  std::optional<std::string> url;      // handed out instead of the store's own /files/ address
   nlohmann::json fault = nlohmann::json::object();  // fault switches from the start (see FileFault)
 };
 

@@ -151,9 +151,10 @@ void HandleStatus(StoreService& service, const httplib::Request& req, httplib::R
   if (order->status == 2) {
     data["files"] = nlohmann::json::array();
     for (const auto& file : service.scenario.files) {
-      data["files"].push_back({{"name", file.name},
-                               {"file", file.file},
-                               {"url", service.baseUrl + "/files/" + PercentEncode(file.file)}});
+      data["files"].push_back(
+          {{"name", file.name},
+           {"file", file.file},
+           {"url", file.url ? *file.url : service.baseUrl + "/files/" + PercentEncode(file.file)}});
     }
   }
   SendEnvelope(res, 200, "ok", std::move(data));

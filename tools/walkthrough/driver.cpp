@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "store/request.h"
+#include "tools/walkthrough/measure.h"
 
 namespace walkthrough {
 
@@ -124,6 +125,7 @@ bool Driver::PickPaidOrderFromHistory() {
 
 bool Driver::Download() {
   Capture("5-download-list");
+  downloadPressedAt_ = MillisecondsSinceProcessStart();
   Click(u"ToDownload");
   if (options_.pauseAndContinue) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));

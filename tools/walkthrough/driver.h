@@ -2,6 +2,7 @@
 // Walks a purchase through the running client the way a person would — click, wait for the
 // page, look — and captures every page as a PNG. Runs on its own thread; every look at or click
 // on a control is carried out on the UI thread through the kit's dispatcher.
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,8 @@ class Driver {
   // The whole walk; false (with the reason in the log) when a step did not happen in time.
   bool Run();
   void Log(const std::string& line);
+  // When "开始下载" was first pressed (milliseconds since the process started); negative before.
+  double DownloadPressedAt() const { return downloadPressedAt_.load(); }
 
  private:
   bool Step(const std::string& what, const std::function<bool()>& done,
@@ -50,6 +53,7 @@ class Driver {
   DriverOptions options_;
   std::mutex logMutex_;
   std::ofstream log_;
+  std::atomic<double> downloadPressedAt_{-1.0};
 };
 
 }  // namespace walkthrough

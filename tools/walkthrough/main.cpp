@@ -5,13 +5,15 @@
 //
 //   tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause] [--timeout SECONDS]
 //                        [--empty-fingerprint] [--empty-user-id] [--skin FILE]
-//                        [--stop-at-product] [--measure-ui FILE]
+//                        [--stop-at-product] [--measure-ui FILE] [--no-capture]
 //
-// For the benchmarks (bench/): --stop-at-product ends the walk as soon as the product page is
-// shown, prints "product-page-ms N" (time since the process started) and exits 0, taking no
-// screenshots. --measure-ui FILE records how late the UI thread runs a no-op posted every 10 ms
-// during the walk and writes the longest and the 99th-percentile delay to FILE at the end,
-// also when the client ends the process itself; screenshots are then not taken either.
+// For the benchmarks (bench/): --no-capture takes no screenshots; --stop-at-product ends the walk
+// as soon as the product page is shown, prints "product-page-ms N" (time since the process started)
+// and exits 0, taking no screenshots. --measure-ui FILE records how late the UI thread runs a no-op
+// posted every 10 ms during the walk and writes the longest and the 99th-percentile delay to FILE
+// at the end, also when the client ends the process itself; screenshots are then not taken either.
+// When the client ends itself after the end-of-downloads box, "download-ms N" gives the time since
+// "开始下载" was pressed.
 //
 // Exit code: the client's own (0, 1, 2, 3), or 4 when a step of the walk did not happen.
 #include <cmath>
@@ -111,6 +113,8 @@ int main(int argc, char** argv) {
       options.stopAtProduct = true;
     else if (arg == "--measure-ui")
       measureUiFile = next();
+    else if (arg == "--no-capture")
+      options.capture = false;
   }
   if (options.outDir.empty()) {
     std::cerr << "usage: tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause]\n";
@@ -147,13 +151,19 @@ int main(int argc, char** argv) {
     driver = std::make_unique<walkthrough::Driver>(frame, options);
     walkthrough::Driver* walker = driver.get();
     const std::string outDir = options.outDir;
-    if (measureUiFile.empty() && !options.stopAtProduct) {
+    if (options.capture) {
       // No event has run yet, so the product cannot have replaced the loading page.
       frame.RenderToPng(outDir + "/1-loading.png");
     }
     frame.SetProcessExit([walker, &frame, outDir, &writeUiReport](int code) {
-      // The program ends here at once; the last page is captured first (after the UI figures,
-      // which must not count the capture).
+      // The program ends here at once, right after the end-of-downloads box; the last page is
+      // captured first (after the UI figures, which must not count the capture).
+      if (walker->DownloadPressedAt() >= 0) {
+        std::cout << "download-ms "
+                  << std::lround(walkthrough::MillisecondsSinceProcessStart() -
+                                 walker->DownloadPressedAt())
+                  << std::endl;
+      }
       writeUiReport();
       kit::UiDispatcher::Instance().Invoke([&] { frame.RenderToPng(outDir + "/8-finished.png"); });
       walker->Log("the client ended itself with exit code " + std::to_string(code));

@@ -1,0 +1,101 @@
+// Tries again after transient failures. Runs on the transfer's thread, between the failed
+// curl_easy_perform and the final report; pause, continue and stop reach the wait through
+// WakeRetryWait from other threads.
+#include <cstdio>
+
+#include "download/downloader.h"
+#include "download/failure_kind.h"
+#include "download/local_files.h"
+#include "download/resume_plan.h"
+
+void CDownloader::SetRetryDelays(std::vector<std::chrono::milliseconds> delays) {
+  retryDelays_ = std::move(delays);
+}
+
+std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
+  const int attempts = static_cast<int>(retryDelays_.size());
+  for (int attempt = 1; result != CURLE_OK && attempt <= attempts; ++attempt) {
+    if (!running_ || stopped_) {
+      break;  // the teardown aborted the transfer; that is no failure to try again
+    }
+    if (writeError_ != 0) {
+      break;  // a full disk or an unwritable folder stays so until the user acts
+    }
+    long status = 0;
+    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (download::ClassifyTransferFailure(result, status) != download::FailureKind::Transient) {
+      break;
+    }
+    if (!WaitBeforeRetry(attempt)) {
+      break;
+    }
+    const std::optional<std::int64_t> length = FlushedLength();
+    if (!length) {
+      break;
+    }
+    const double remote = remoteSize_;
+    if (remote >= 0.0 && static_cast<double>(*length) == remote) {
+      // Every byte had arrived before the connection broke: nothing is left to ask for.
+      received_ = remote;
+      total_ = remote;
+      return CURLE_OK;
+    }
+    // The next try asks for the rest only while the server still has the version the partial
+    // bytes came from; anything else restarts the file from byte 0, as at the start.
+    file_.reset();
+    const std::string validator =
+        download::ReadStoredValidator(TemporaryPath()).value_or(remoteValidator_);
+    if (!PrepareRequest(*length, *length > 0 ? validator : std::string())) {
+      return std::nullopt;
+    }
+    const std::optional<CURLcode> next = PerformChecked();
+    if (!next) {
+      return std::nullopt;
+    }
+    result = *next;
+  }
+  return result;
+}
+
+bool CDownloader::WaitBeforeRetry(int attempt) {
+  const std::chrono::milliseconds delay = retryDelays_[static_cast<std::size_t>(attempt - 1)];
+  const int attempts = static_cast<int>(retryDelays_.size());
+  for (;;) {
+    if (callback_ != nullptr && BeginReport()) {
+      callback_->OnRetryWaiting(index_, attempt, attempts);
+      EndReport();
+    }
+    std::unique_lock lock(retryMutex_);
+    const bool interrupted =
+        retryWake_.wait_for(lock, delay, [this] { return stopped_.load() || paused_.load(); });
+    if (stopped_) {
+      return false;
+    }
+    if (!interrupted) {
+      return true;
+    }
+    // Paused: nothing is tried while the user holds the list; continuing starts the wait anew.
+    retryWake_.wait(lock, [this] { return stopped_.load() || !paused_.load(); });
+    if (stopped_) {
+      return false;
+    }
+  }
+}
+
+std::optional<std::int64_t> CDownloader::FlushedLength() {
+  if (!file_ || std::fflush(file_.get()) != 0) {
+    return std::nullopt;  // a write error: another try would lose the same bytes again
+  }
+  const auto onDisk = download::RegularFileSize(TemporaryPath());
+  const double remote = remoteSize_;
+  if (!onDisk || (remote >= 0.0 && static_cast<double>(*onDisk) > remote)) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(*onDisk);
+}
+
+void CDownloader::WakeRetryWait() {
+  // Taking the mutex orders the flag change before the waiter's next look at it.
+  { std::lock_guard lock(retryMutex_); }
+  retryWake_.notify_all();
+}

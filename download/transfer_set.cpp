@@ -1,0 +1,198 @@
+#include "download/transfer_set.h"
+
+#include <utility>
+
+#include "download/local_files.h"
+
+namespace download {
+
+std::vector<std::chrono::milliseconds> TransferSet::DefaultRetryDelays() {
+  using std::chrono::seconds;
+  return {seconds(1), seconds(2), seconds(4), seconds(8), seconds(16)};
+}
+
+TransferSet::TransferSet(Options options) : options_(std::move(options)) {}
+
+TransferSet::~TransferSet() { StopAll(); }
+
+bool TransferSet::Replace(const std::vector<TransferFile>& files) {
+  if (started_.load()) {
+    return false;
+  }
+  entries_.clear();
+  finished_.Reset();
+  anyFailed_ = false;
+  allFinished_ = false;
+  allFinishedReported_ = false;
+  relay_.Drain();  // reports of the old list (a size-failure box at most) no longer apply
+  // Two entries naming one file would write into one file: only the first one downloads.
+  std::vector<std::string> names;
+  names.reserve(files.size());
+  for (const TransferFile& file : files) names.push_back(file.fileName);
+  const std::vector<bool> repeated = RepeatedNames(names);
+  std::size_t position = 0;
+  for (const TransferFile& file : files) {
+    auto entry = std::make_unique<Entry>();
+    entry->downloader = std::make_unique<CDownloader>(file.url, file.fileName, file.index, this);
+    entry->downloader->SetCaFile(options_.caFile);
+    entry->downloader->SetRetryDelays(options_.retryDelays);
+    if (repeated[position++]) entry->downloader->RefuseRepeatedName();
+    const std::int32_t index = file.index;
+    // The engine's message box becomes a report: the UI thread shows it when it drains, and the
+    // transfer never waits for it.
+    entry->downloader->SetReportBox([this, index](std::u16string text, std::u16string caption) {
+      if (relay_.PushBox(index, std::move(text), std::move(caption))) RequestDrain();
+    });
+    if (entries_.emplace(index, std::move(entry)).second) {
+      finished_.AddFiles(1);
+    }
+  }
+  size_ = entries_.size();
+  return true;
+}
+
+void TransferSet::StartAll() {
+  std::lock_guard lock(mutex_);
+  if (stopping_) {
+    return;
+  }
+  started_ = true;
+  paused_ = false;
+  for (auto& [index, entry] : entries_) {
+    CDownloader& downloader = *entry->downloader;
+    if (entry->finished.load()) {
+      continue;
+    }
+    if (downloader.IsRunning()) {
+      downloader.ContinueTransfer();  // a flag: the transfer's thread picks it up
+      continue;
+    }
+    if (entry->queued || entry->active || !options_.runTask) {
+      continue;
+    }
+    entry->queued = true;
+    ++tasksAlive_;
+    Entry* target = entry.get();
+    if (!options_.runTask([this, target] { RunTask(*target); })) {
+      entry->queued = false;
+      --tasksAlive_;
+      return;  // the pool is going away: the program is closing
+    }
+  }
+}
+
+void TransferSet::PauseAll() {
+  std::lock_guard lock(mutex_);
+  paused_ = true;
+  for (auto& [index, entry] : entries_) {
+    if (entry->downloader->IsRunning()) {
+      entry->downloader->Pause();
+    }
+  }
+}
+
+void TransferSet::RunTask(Entry& entry) {
+  bool run = false;
+  {
+    std::lock_guard lock(mutex_);
+    entry.queued = false;
+    run = !paused_ && !stopping_;
+    entry.active = run;
+  }
+  if (run) {
+    entry.downloader->StartOrResume();
+  }
+  std::lock_guard lock(mutex_);
+  entry.active = false;
+  if (--tasksAlive_ == 0) {
+    tasksDone_.notify_all();
+  }
+}
+
+void TransferSet::StopAll() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      return;
+    }
+    stopping_ = true;
+  }
+  // Outside the lock: Stop waits for reports under way, and a report may come from a task that
+  // is about to take the lock to end.
+  for (auto& [index, entry] : entries_) {
+    entry->downloader->Stop();
+  }
+  std::unique_lock lock(mutex_);
+  tasksDone_.wait(lock, [this] { return tasksAlive_ == 0; });
+}
+
+TransferSet::Drained TransferSet::Drain(ProgressRelay::Clock::time_point now) {
+  Drained drained;
+  // Read before the relay: every report made before the last file finished is then in it.
+  const bool allFinished = allFinished_.load();
+  drained.events = relay_.Drain(now);
+  {
+    std::lock_guard lock(diskMutex_);
+    drained.diskProblem = std::exchange(pendingDiskProblem_, std::nullopt);
+  }
+  if (allFinished && !allFinishedReported_) {
+    allFinishedReported_ = true;
+    drained.allFinished = true;
+    drained.anyFailed = anyFailed_.load();
+  }
+  return drained;
+}
+
+void TransferSet::OnHeaderLine(int, std::string) {}
+
+void TransferSet::OnStateChanged(int index, int code) {
+  bool finishedLast = false;
+  if (IsFinishingState(code)) {
+    auto found = entries_.find(index);
+    if (found != entries_.end() && !found->second->finished.exchange(true)) {
+      if (code == CDownloader::StateFailed) {
+        anyFailed_ = true;
+        NoteDiskProblem(*found->second->downloader);
+      }
+      finishedLast = finished_.FinishOne();
+    }
+  }
+  bool drainNow = relay_.PushState(index, code);
+  if (finishedLast) {
+    allFinished_ = true;  // after the state went into the relay, so the same drain carries both
+    drainNow = true;
+  }
+  if (drainNow) RequestDrain();
+}
+
+void TransferSet::OnProgress(int index, double announced, double received,
+                             std::u16string remainingText, double speed) {
+  TransferEvent event;
+  event.index = index;
+  event.announced = announced;
+  event.received = received;
+  event.speed = speed;
+  event.remaining = std::move(remainingText);
+  relay_.PushProgress(std::move(event));  // drained by the periodic timer
+}
+
+void TransferSet::OnRetryWaiting(int index, int attempt, int attempts) {
+  if (relay_.PushRetry(index, attempt, attempts)) RequestDrain();
+}
+
+void TransferSet::NoteDiskProblem(const CDownloader& downloader) {
+  const TransferFailure failure = downloader.Failure();
+  if (failure != TransferFailure::DiskFull && failure != TransferFailure::FolderUnwritable) {
+    return;
+  }
+  std::lock_guard lock(diskMutex_);
+  if (diskProblemNoted_) return;
+  diskProblemNoted_ = true;
+  pendingDiskProblem_ = DiskProblem{failure, downloader.Folder()};
+}
+
+void TransferSet::RequestDrain() {
+  if (options_.requestDrain) options_.requestDrain();
+}
+
+}  // namespace download

@@ -1,0 +1,144 @@
+#pragma once
+// The download list's transfers: one CDownloader per file, started, paused, continued and stopped
+// together, with the count of finished files, whether any failed, and the relay that carries
+// every report to the thread that shows the rows. It is the callback of its downloaders.
+//
+// Threads. "UI thread" below means the one thread that owns the list (the window's thread in the
+// program, the test's thread in the tests); the set never blocks it on a transfer, except StopAll.
+// - Replace, StartAll, PauseAll, StopAll, Drain: UI thread only.
+// - FileCount, FinishedCount, Size, Started: any thread.
+// - The CDownloaderCallback methods: transfer threads (pool workers), and the UI thread inside
+//   PauseAll/StartAll; they take no lock the UI thread may hold while calling a downloader, and
+//   they never wait: reports (message boxes too) only queue in the relay.
+// - Options::runTask is called on the UI thread; the task it is given runs on a worker.
+// - Options::requestDrain is called on any thread and must not block (post a message).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "download/downloader.h"
+#include "download/downloader_callback.h"
+#include "download/progress_relay.h"
+#include "download/progress_text.h"
+#include "download/transfer_failure.h"
+
+namespace download {
+
+// A failure only the user can fix (a full disk, a folder that cannot be written), with the folder
+// it concerns (locale's code set).
+struct DiskProblem {
+  TransferFailure failure = TransferFailure::None;
+  std::string folder;
+};
+
+struct TransferFile {
+  std::int32_t index = 0;
+  std::string url;       // UTF-8
+  std::string fileName;  // a plain name in the locale's code set
+};
+
+class TransferSet final : public CDownloaderCallback {
+ public:
+  // Runs task on a worker; false when it cannot (the pool is going away).
+  using TaskRunner = std::function<bool(std::function<void()> task)>;
+
+  struct Options {
+    std::string caFile;  // empty: the system's trust store
+    std::vector<std::chrono::milliseconds> retryDelays = DefaultRetryDelays();
+    TaskRunner runTask;
+    std::function<void()> requestDrain;  // may be empty: the periodic drain picks reports up
+  };
+
+  struct Drained {
+    std::vector<TransferEvent> events;  // to apply to the rows, in order
+    // True in exactly one drain: the one after the last file finished (done or failed). Every
+    // report of the files came out in this drain or an earlier one.
+    bool allFinished = false;
+    bool anyFailed = false;  // with allFinished: some file ended failed
+    // The first disk problem of the set's life, handed out once: one box per run names it.
+    std::optional<DiskProblem> diskProblem;
+  };
+
+  // 1, 2, 4, 8 and 16 s: five tries within about half a minute of a network break.
+  static std::vector<std::chrono::milliseconds> DefaultRetryDelays();
+
+  explicit TransferSet(Options options);
+  // StopAll.
+  ~TransferSet() override;
+  TransferSet(const TransferSet&) = delete;
+  TransferSet& operator=(const TransferSet&) = delete;
+
+  // UI thread. A new list replaces one whose transfers never started; once started, the list is
+  // kept (files being written are never dropped) and false is returned. An entry whose file name
+  // an earlier entry already has ends failed when started and touches nothing.
+  bool Replace(const std::vector<TransferFile>& files);
+  // UI thread, never blocks on a transfer. Continues every running transfer directly (paused
+  // ones receive again at once, a paused retry wait starts anew) and gives a worker task only to
+  // files that are neither running, queued nor finished.
+  void StartAll();
+  // UI thread, never blocks on a transfer. Pauses every running transfer; queued tasks that get
+  // a worker while the list is paused end without starting their file (StartAll queues it anew).
+  void PauseAll();
+  // UI thread. The teardown: every running transfer reports 500 and nothing after it, every
+  // retry wait ends at once, nothing queued starts; returns when every task of the set has
+  // returned (the workers must still be running). Later calls do nothing.
+  void StopAll();
+  // UI thread. The reports due now (see ProgressRelay) and the end of the list.
+  Drained Drain(ProgressRelay::Clock::time_point now = ProgressRelay::Clock::now());
+
+  std::int32_t FileCount() const { return finished_.Files(); }
+  std::int32_t FinishedCount() const { return finished_.Finished(); }
+  std::size_t Size() const { return size_.load(); }
+  bool Started() const { return started_.load(); }
+
+  void OnHeaderLine(int index, std::string line) override;
+  void OnStateChanged(int index, int code) override;
+  void OnProgress(int index, double announced, double received, std::u16string remainingText,
+                  double speed) override;
+  void OnRetryWaiting(int index, int attempt, int attempts) override;
+
+ private:
+  struct Entry {
+    std::unique_ptr<CDownloader> downloader;
+    std::atomic<bool> finished{false};  // set by the first report of 0 or 600
+    bool queued = false;                // a task waits for a worker (guarded by mutex_)
+    bool active = false;                // a task is inside the downloader (guarded by mutex_)
+  };
+
+  void RunTask(Entry& entry);
+  void RequestDrain();
+  // Transfer threads: keeps the first disk problem for the next drain.
+  void NoteDiskProblem(const CDownloader& downloader);
+
+  Options options_;
+  // The map's shape changes only in Replace, while no task exists; transfer threads only look up.
+  std::map<std::int32_t, std::unique_ptr<Entry>> entries_;
+  std::atomic<std::size_t> size_{0};
+  FinishedCounter finished_;
+  std::atomic<bool> anyFailed_{false};
+  std::atomic<bool> allFinished_{false};
+  bool allFinishedReported_ = false;  // UI thread
+  std::atomic<bool> started_{false};
+  ProgressRelay relay_;
+
+  std::mutex diskMutex_;
+  std::optional<DiskProblem> pendingDiskProblem_;  // guarded by diskMutex_
+  bool diskProblemNoted_ = false;                  // guarded by diskMutex_; never reset
+
+  // Guards the per-file task flags, the paused/stopping state and the count of live tasks.
+  std::mutex mutex_;
+  std::condition_variable tasksDone_;
+  int tasksAlive_ = 0;
+  bool paused_ = false;
+  bool stopping_ = false;
+};
+
+}  // namespace download

@@ -1,0 +1,160 @@
+// Tries after transient failures: from the partial file, after the back-off, never for a
+// permanent answer, held by a pause and cut short by the teardown. The back-off is shortened.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "demo_store.h"
+#include "download/downloader.h"
+#include "download/failure_kind.h"
+#include "download/save_folder.h"
+#include "transfer_set_support.h"
+#include "transfer_support.h"
+
+namespace downloadtest {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr std::uint64_t kSize = 3000000;
+const std::string kFile = "flaky.bin";
+
+class TransferRetryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    store_ = testsupport::DemoStore::Start(
+                 json{{"files", {{{"name", "flaky"}, {"file", kFile}, {"size", kSize}}}}})
+                 .release();
+  }
+  static void TearDownTestSuite() {
+    delete store_;
+    store_ = nullptr;
+  }
+  void SetUp() override {
+    store_->SetFileFault(kFile, json::object());
+    store_->ClearRequests();
+  }
+
+  std::unique_ptr<SetDriver> MakeList(std::vector<std::chrono::milliseconds> delays) {
+    download::SetSaveFolder(dir_.Path().string());
+    return std::make_unique<SetDriver>(
+        std::vector<download::TransferFile>{{0, store_->FileUrl(kFile), kFile}}, store_->CaFile(),
+        std::move(delays));
+  }
+
+  static int FileRequests() {
+    int count = 0;
+    for (const auto& request : store_->Requests()) count += request.path == "/files/" + kFile;
+    return count;
+  }
+
+  static testsupport::DemoStore* store_;
+  ScratchFolder dir_{"retry"};
+};
+
+testsupport::DemoStore* TransferRetryTest::store_ = nullptr;
+
+TEST_F(TransferRetryTest, ResetOnceThenThreeServerErrorsStillCompletes) {
+  // The first delay is long enough for the test to hold the wait with a pause.
+  auto list = MakeList({2000ms, 20ms, 20ms, 20ms, 20ms});
+  // Past the size probe, the transfer is cut after a third of the body.
+  store_->SetFileFault(kFile, {{"reset_at", kSize / 3}, {"times", 1}, {"skip", 1}});
+  list->Set().StartAll();
+  ASSERT_TRUE(list->PumpUntil([&] { return !list->RetryAttempts(0).empty(); }, 20s));
+
+  // A pause holds the wait; the next three requests meet 503; continue starts the wait anew.
+  list->Set().PauseAll();
+  store_->SetFileFault(kFile, {{"status", 503}, {"times", 3}});
+  list->Set().StartAll();
+  ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 30s));
+
+  EXPECT_FALSE(list->AnyFailed());
+  EXPECT_EQ(list->States(0), (std::vector<int>{100, 300, 400, 0}));
+  EXPECT_EQ(list->RetryAttempts(0), (std::vector<int>{1, 1, 2, 3, 4}));
+  EXPECT_EQ(FileRequests(), 6) << "probe, cut transfer, three 503, the rest";
+  EXPECT_TRUE(EqualsGeneratedFile(dir_ / kFile, kFile, kSize));
+}
+
+TEST_F(TransferRetryTest, NotFoundFailsAtOnce) {
+  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms});
+  store_->SetFileFault(kFile, {{"status", 404}, {"skip", 1}});
+  list->Set().StartAll();
+  ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 20s));
+  EXPECT_TRUE(list->AnyFailed());
+  EXPECT_EQ(list->States(0), (std::vector<int>{100, 600}));
+  EXPECT_TRUE(list->RetryAttempts(0).empty());
+  EXPECT_EQ(FileRequests(), 2) << "the probe and one transfer";
+}
+
+TEST_F(TransferRetryTest, StallPastTheLowSpeedLimitIsTriedAgain) {
+  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms});
+  store_->SetFileFault(kFile,
+                       {{"stall_at", kSize / 2}, {"stall_seconds", 30}, {"times", 1}, {"skip", 1}});
+  list->Set().StartAll();
+  ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 40s));
+  EXPECT_FALSE(list->AnyFailed());
+  EXPECT_EQ(list->RetryAttempts(0), (std::vector<int>{1}));
+  EXPECT_EQ(list->States(0), (std::vector<int>{100, 0}));
+  EXPECT_TRUE(EqualsGeneratedFile(dir_ / kFile, kFile, kSize));
+}
+
+TEST_F(TransferRetryTest, TriesRunOutThenTheFileFails) {
+  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms});
+  store_->SetFileFault(kFile, {{"status", 503}, {"skip", 1}});
+  list->Set().StartAll();
+  ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 20s));
+  EXPECT_TRUE(list->AnyFailed());
+  EXPECT_EQ(list->RetryAttempts(0), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(list->States(0), (std::vector<int>{100, 600}));
+  EXPECT_EQ(FileRequests(), 7) << "the probe and six transfers";
+}
+
+TEST_F(TransferRetryTest, TeardownEndsARetryWaitAtOnce) {
+  auto list = MakeList({60s, 60s, 60s, 60s, 60s});
+  store_->SetFileFault(kFile, {{"status", 503}, {"skip", 1}});
+  list->Set().StartAll();
+  ASSERT_TRUE(list->PumpUntil([&] { return !list->RetryAttempts(0).empty(); }, 20s));
+  const auto before = std::chrono::steady_clock::now();
+  list->Set().StopAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  list->PumpFor(50ms);
+  EXPECT_EQ(list->States(0), (std::vector<int>{100, 500}));
+  EXPECT_EQ(list->AllFinishedReports(), 0);
+}
+
+TEST(FailureKindTest, TransientAndPermanentFailures) {
+  using download::ClassifyTransferFailure;
+  using download::FailureKind;
+  struct Case {
+    CURLcode result;
+    long status;
+    FailureKind expected;
+  };
+  const Case cases[] = {
+      {CURLE_COULDNT_CONNECT, 0, FailureKind::Transient},
+      {CURLE_RECV_ERROR, 206, FailureKind::Transient},
+      {CURLE_OPERATION_TIMEDOUT, 206, FailureKind::Transient},
+      {CURLE_PARTIAL_FILE, 200, FailureKind::Transient},
+      {CURLE_HTTP_RETURNED_ERROR, 408, FailureKind::Transient},
+      {CURLE_HTTP_RETURNED_ERROR, 429, FailureKind::Transient},
+      {CURLE_HTTP_RETURNED_ERROR, 500, FailureKind::Transient},
+      {CURLE_HTTP_RETURNED_ERROR, 503, FailureKind::Transient},
+      {CURLE_HTTP_RETURNED_ERROR, 404, FailureKind::Permanent},
+      {CURLE_HTTP_RETURNED_ERROR, 403, FailureKind::Permanent},
+      {CURLE_HTTP_RETURNED_ERROR, 416, FailureKind::Permanent},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, FailureKind::Permanent},
+      {CURLE_UNSUPPORTED_PROTOCOL, 0, FailureKind::Permanent},
+      {CURLE_WRITE_ERROR, 206, FailureKind::Permanent},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, FailureKind::Permanent},
+      {CURLE_ABORTED_BY_CALLBACK, 206, FailureKind::Permanent},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyTransferFailure(c.result, c.status), c.expected)
+        << curl_easy_strerror(c.result) << " / " << c.status;
+  }
+}
+
+}  // namespace
+}  // namespace downloadtest

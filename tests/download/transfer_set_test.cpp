@@ -1,0 +1,144 @@
+// The download list's transfers as one set: pause and continue of many files at once, the end of
+// the list, and the tries after transient failures, against the demo store over TLS.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+
+#include "demo_store.h"
+#include "download/downloader.h"
+#include "download/save_folder.h"
+#include "transfer_set_support.h"
+#include "transfer_support.h"
+
+namespace downloadtest {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr int kFiles = 40;
+// Throttled so that nothing finishes while the test pauses and continues: about 20 s a file.
+constexpr std::uint64_t kSlowSize = 4000000;
+constexpr std::uint64_t kSlowThrottle = 200000;
+// Quick enough to finish after 20 cycles, slow enough that every cycle meets running transfers.
+constexpr std::uint64_t kCycleSize = 1000000;
+constexpr std::uint64_t kCycleThrottle = 400000;
+
+std::string SlowName(int i) { return "s" + std::to_string(i) + ".bin"; }
+std::string CycleName(int i) { return "c" + std::to_string(i) + ".bin"; }
+
+class TransferSetTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    json files = json::array();
+    for (int i = 0; i < kFiles; ++i) {
+      files.push_back({{"name", SlowName(i)},
+                       {"file", SlowName(i)},
+                       {"size", kSlowSize},
+                       {"fault", {{"throttle", kSlowThrottle}}}});
+      files.push_back({{"name", CycleName(i)},
+                       {"file", CycleName(i)},
+                       {"size", kCycleSize},
+                       {"fault", {{"throttle", kCycleThrottle}}}});
+    }
+    store_ = testsupport::DemoStore::Start(json{{"files", files}}).release();
+  }
+  static void TearDownTestSuite() {
+    delete store_;
+    store_ = nullptr;
+  }
+
+  std::unique_ptr<SetDriver> MakeList(std::string (*name)(int)) {
+    download::SetSaveFolder(dir_.Path().string());
+    std::vector<download::TransferFile> files;
+    for (int i = 0; i < kFiles; ++i) {
+      files.push_back({i, store_->FileUrl(name(i)), name(i)});
+    }
+    return std::make_unique<SetDriver>(files, store_->CaFile(),
+                                       download::TransferSet::DefaultRetryDelays());
+  }
+
+  static testsupport::DemoStore* store_;
+  ScratchFolder dir_{"set"};
+};
+
+testsupport::DemoStore* TransferSetTest::store_ = nullptr;
+
+// The files that have reported progress so far.
+std::set<int> Moving(const SetDriver& list) {
+  std::set<int> moving;
+  for (const auto& event : list.Events()) {
+    if (event.kind == download::TransferEvent::Kind::Progress) moving.insert(event.index);
+  }
+  return moving;
+}
+
+TEST_F(TransferSetTest, ContinueResumesEveryPausedTransferAtOnce) {
+  auto list = MakeList(SlowName);
+  list->Set().StartAll();
+  ASSERT_TRUE(list->PumpUntil([&] { return Moving(*list).size() >= 16; }, 30s))
+      << "only " << Moving(*list).size() << " files started";
+  const std::set<int> started = Moving(*list);
+  list->Set().PauseAll();
+  // Held a while: reports already under way when the pause came are in by then.
+  list->PumpFor(500ms);
+  const std::size_t mark = list->Events().size();
+
+  list->Set().StartAll();
+  const bool allMoved = list->PumpUntil(
+      [&] {
+        return std::all_of(started.begin(), started.end(),
+                           [&](int index) { return list->ProgressSince(index, mark) > 0; });
+      },
+      2s);
+  std::vector<int> still;
+  for (int index : started) {
+    if (list->ProgressSince(index, mark) == 0) still.push_back(index);
+  }
+  EXPECT_TRUE(allMoved) << still.size() << " of " << started.size()
+                        << " started files received nothing within 2 s of continue";
+  for (int index : started) {
+    const auto states = list->States(index);
+    EXPECT_NE(std::find(states.begin(), states.end(), CDownloader::StatePaused), states.end());
+    EXPECT_EQ(states.back(), CDownloader::StateResumed) << "file " << index;
+  }
+}
+
+TEST_F(TransferSetTest, ManyPauseContinueCyclesCompleteEveryFileOnce) {
+  auto list = MakeList(CycleName);
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    const std::size_t mark = list->Events().size();
+    list->Set().StartAll();
+    // Each cycle lets some bytes through before the next pause.
+    ASSERT_TRUE(list->PumpUntil(
+        [&] {
+          for (int i = 0; i < kFiles; ++i) {
+            if (list->ProgressSince(i, mark) > 0) return true;
+          }
+          return list->AllFinishedReports() > 0;
+        },
+        10s))
+        << "cycle " << cycle << ": nothing moved after continue";
+    list->Set().PauseAll();
+  }
+  list->Set().StartAll();
+  ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 120s))
+      << list->Set().FinishedCount() << " of " << kFiles << " files finished";
+  list->PumpFor(200ms);  // a second end of the list would show up here
+
+  EXPECT_EQ(list->AllFinishedReports(), 1);
+  EXPECT_FALSE(list->AnyFailed());
+  for (int i = 0; i < kFiles; ++i) {
+    const auto states = list->States(i);
+    ASSERT_FALSE(states.empty()) << CycleName(i);
+    EXPECT_EQ(std::count(states.begin(), states.end(), CDownloader::StateDone), 1) << CycleName(i);
+    EXPECT_EQ(std::count(states.begin(), states.end(), CDownloader::StateFailed), 0);
+    EXPECT_TRUE(EqualsGeneratedFile(dir_ / CycleName(i), CycleName(i), kCycleSize)) << CycleName(i);
+  }
+}
+
+}  // namespace
+}  // namespace downloadtest
