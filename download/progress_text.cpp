@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "platform/number_text.h"
 
 namespace download {
 namespace {
@@ -61,9 +64,8 @@ std::u16string FormatSpeed(double bytesPerSecond) {
     unit = "kB";
     speed /= 1024.0;
   }
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2f%s/s", speed, unit);
-  return WidenAscii(buffer);
+  const std::string text = platform::FixedDecimals(speed, 2) + unit + "/s";
+  return WidenAscii(text.c_str());
 }
 
 std::u16string ProgressInfoText(double bytesPerSecond, std::u16string_view remainingText) {
