@@ -30,6 +30,11 @@ CFrameWnd::~CFrameWnd() {
   menu_.reset();
 }
 
+void CFrameWnd::Shutdown() {
+  BeginShutdown();
+  kit::UiDispatcher::Instance().Shutdown();
+}
+
 void CFrameWnd::InitWindow() {
   SetIcon(kit::kAppIconResourceId);
   CenterWindow();
@@ -120,6 +125,8 @@ kit::LResult CFrameWnd::OnSysCommand(kit::WParam wParam, kit::LParam, bool& hand
     ShowWindow(true);
     BringToFront();
     if (ConfirmQuit()) {
+      // The window goes out of sight now; the work it still ends runs behind the scenes.
+      ShowWindow(false);
       PostQuit(0);  // the run ends without the window being destroyed first
     }
     return 0;

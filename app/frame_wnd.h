@@ -28,6 +28,12 @@ class CFrameWnd : public pages::MainWindowBase, public Util::Singleton<CFrameWnd
   kit::LResult HandleCustomMessage(std::uint32_t msg, kit::WParam wParam, kit::LParam lParam,
                                    bool& handled) override;
 
+  // The end of the run, whatever ended it (close button, system close, a worker's WM_CLOSE):
+  // called on the UI thread when the modal run has ended, before the task queue stops. Sets
+  // closing, cancels every store request in flight (the queue's included) and releases every
+  // thread waiting for the UI thread, so the queue's stop and the window's joins end at once.
+  void Shutdown();
+
   // Hands a UTF-8 link from the store to the desktop's opener (web addresses only).
   void OpenLink(const std::string& utf8Link);
   // True when a link may be handed to the desktop: http and https only, since the desktop would

@@ -64,7 +64,8 @@ int RunClient(kit::Application& application, const StartupSources& sources) {
     } else {
       exitCode = kExitLayoutFailed;  // the kit has shown "加载资源文件失败：…"
     }
-    dispatcher.Shutdown();
+    // Before the queue stops: its task may be waiting on the store or on the UI thread.
+    frame.Shutdown();
   }
 
   // The queue's tasks work on the main window: the queue ends first, then the window.

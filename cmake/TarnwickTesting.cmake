@@ -1,10 +1,14 @@
 include(GoogleTest)
 
-# tarnwick_add_test(NAME <exe> LABEL <module> SOURCES ... LIBS ... [QT])
+# tarnwick_add_test(NAME <exe> LABEL <module> SOURCES ... LIBS ... [QT]
+#                   [SUITE_LABELS <module>=<gtest filter> ...])
 # One GoogleTest executable per module; every test case carries the module's label so that
 # `ctest -L <module>` runs one module. QT sets the offscreen platform for window tests.
+# SUITE_LABELS gives the cases that a filter matches another module's label, for an executable
+# that tests two modules through one fixture (the pages through the main window); the rest keep
+# LABEL.
 function(tarnwick_add_test)
-  cmake_parse_arguments(T "QT" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITE_LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   tarnwick_warnings(${T_NAME})
@@ -17,8 +21,26 @@ function(tarnwick_add_test)
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  set(others "")
+  foreach(entry IN LISTS T_SUITE_LABELS)
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 label)
+    list(GET pair 1 filter)
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${filter}"
+      PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    string(APPEND others ":${filter}")
+  endforeach()
+  set(filter_args "")
+  if(others)
+    string(SUBSTRING "${others}" 1 -1 others)
+    set(filter_args TEST_FILTER "-${others}")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${filter_args}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/number_text.h"
+
 namespace download {
 namespace {
 
@@ -63,9 +65,8 @@ std::u16string FormatAmount(double bytes, const char* suffix) {
     unit = "kB";
     amount /= 1024.0;
   }
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2f%s%s", amount, unit, suffix);
-  return WidenAscii(buffer);
+  const std::string text = platform::FixedDecimals(amount, 2) + unit + suffix;
+  return WidenAscii(text.c_str());
 }
 
 std::u16string FormatSpeed(double bytesPerSecond) { return FormatAmount(bytesPerSecond, "/s"); }

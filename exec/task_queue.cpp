@@ -45,6 +45,11 @@ void TaskQueue::Stop() {
   Release();
 }
 
+bool TaskQueue::IsStopping() {
+  std::lock_guard lock(mutex_);
+  return stop_;
+}
+
 void TaskQueue::WorkerLoop() {
   for (;;) {
     Task task;

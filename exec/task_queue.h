@@ -23,6 +23,9 @@ class TaskQueue : public Util::Singleton<TaskQueue> {
   // the singleton. Called once, from the main thread, at exit.
   void Stop();
 
+  // True once Stop has begun (any thread): from then on Post drops its task.
+  bool IsStopping();
+
  private:
   friend class Util::Singleton<TaskQueue>;
 

@@ -54,6 +54,8 @@ class ThreadPool : public Util::Singleton<ThreadPool> {
     return future;
   }
 
+  // False once destruction has begun (any thread): from then on Commit throws.
+  bool IsRunning() const { return running_.load(); }
   std::size_t ThreadCount() const;
   std::int32_t IdleCount() const { return idle_.load(); }
 

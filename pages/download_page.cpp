@@ -102,33 +102,33 @@ void MainWindowBase::FetchFileList() {
     SelectTab(u"DownTablayout", 0);
     if (auto* wait = Find<kit::LoadingSpinner>(u"WaitList")) wait->Start();
   });
-  const store::Reply reply = store::FetchOrderStatus(requestFrame_, state_.OrderSn());
-  if (!store::IsUsableReply(reply.status, reply.body)) {
+  const store::Reply reply = store::FetchOrderStatus(requestFrame_, state_.OrderSn(), &cancel_);
+  if (state_.closing.load() != 0) {
+    return;  // the request was cut short by the quit; nobody is left to tell
+  }
+  const store::StatusResult result = store::ClassifyStatusReply(reply);
+  if (result.outcome == store::StatusOutcome::Unusable &&
+      result.unusable == store::UnusableReason::Transport) {
     Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
+  } else if (IsDeliverableOrder(result)) {
+    BuildFileList(result.files);
+    OnUi([this] { SelectTab(u"DownTablayout", 1); });
+    return;
   } else {
-    nlohmann::json document = nlohmann::json::parse(reply.body, nullptr, false);
-    if (document.is_discarded()) {
-      return;  // the waiting page stays
-    }
-    const nlohmann::json* code = NumberMember(document, "code");
-    const nlohmann::json* data = Member(document, "data");
-    const nlohmann::json* status = data != nullptr ? NumberMember(*data, "status") : nullptr;
-    const bool accepted = code != nullptr && store::NumberEquals(*code, 200) && data->is_object() &&
-                          status != nullptr && store::NumberEquals(*status, store::kStatusPaid);
-    if (accepted) {
-      if (const nlohmann::json* files = Member(*data, "files");
-          files != nullptr && files->is_array()) {
-        BuildFileList(*files);
-      }
-      OnUi([this] { SelectTab(u"DownTablayout", 1); });
-      return;
-    }
+    // Every other reply, a body that is no JSON (an HTML error page) included, is an order the
+    // client cannot deliver: waiting on for a reply that will not come helps nobody.
     Box(platform::FromUtf8(reply.body), u"看看", kit::MessageIcon::None);
     Box(u"订单信息错误，请重新启动程序或者联系客服解决。", u"发生未知错误",
         kit::MessageIcon::Error);
   }
   state_.pollingSuspended = 1;
   OnUi([this] { SelectTab(u"MainTablayout", 0); });
+}
+
+bool MainWindowBase::IsDeliverableOrder(const store::StatusResult& result) {
+  // A paid order is delivered from its list of files; a reply without one says nothing usable.
+  return result.outcome == store::StatusOutcome::Status && result.status == store::kStatusPaid &&
+         result.files.is_array();
 }
 
 void MainWindowBase::StartAllDownloads() {

@@ -48,14 +48,19 @@ void MainWindowBase::StartWorkerThreads() {
   productThread_ = std::thread([this] { FetchProduct(); });
 }
 
-void MainWindowBase::StopWorkerThreads() {
+void MainWindowBase::BeginShutdown() {
   state_.pollingSuspended = 1;
   state_.closing = 1;
   // A request in flight is cancelled instead of being waited for: nothing is done with a reply
-  // once closing is set, and an unreachable store would otherwise hold the join for minutes.
+  // once closing is set, and an unreachable or silent store would otherwise hold the joins (and
+  // the queue's stop) for minutes or for ever. Every request of the window takes this token.
   cancel_.Cancel();
   { std::lock_guard lock(pauseMutex_); }
   pauseWake_.notify_all();
+}
+
+void MainWindowBase::StopWorkerThreads() {
+  BeginShutdown();
   if (pollingThread_.joinable()) {
     pollingThread_.join();
   }

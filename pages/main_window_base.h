@@ -28,6 +28,7 @@
 #include "kit/kit.h"
 #include "pages/frame_state.h"
 #include "store/cancel_token.h"
+#include "store/classify.h"
 #include "store/request.h"
 
 namespace pages {
@@ -82,6 +83,8 @@ class MainWindowBase : public kit::WindowImplBase {
   // ---- download list and save folder ----
   void BuildFileList(const nlohmann::json& files);
   void FetchFileList();
+  // True for the status reply of a paid order that lists its files (an empty list included).
+  static bool IsDeliverableOrder(const store::StatusResult& result);
   void StartAllDownloads();
   void OnDownloadClicked();
   void OnOpenDirClicked();
@@ -117,7 +120,10 @@ class MainWindowBase : public kit::WindowImplBase {
  protected:
   // Starts the polling thread, then the product-fetch thread.
   void StartWorkerThreads();
-  // Sets the closing flags, cancels requests in flight, wakes the polling pause and joins both.
+  // Sets the closing flags, cancels every store request in flight and wakes the polling pause;
+  // joins nothing. Any thread (UI thread at the end of the run); calling it again does nothing new.
+  void BeginShutdown();
+  // BeginShutdown, then joins the polling and the product-fetch threads (UI thread).
   void StopWorkerThreads();
   // The loading time-out tick (timer 2000).
   void OnLoadingTimer();

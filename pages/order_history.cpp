@@ -13,10 +13,22 @@ using nlohmann::json;
 
 COrderView::COrderView(pages::MainWindowBase& mainWindow) : mainWindow_(mainWindow) {}
 
-COrderView::RowTexts COrderView::TextsForStatus(const json* status) {
+COrderView::PaymentState COrderView::StateOf(const json* status) {
   const std::int32_t value = status != nullptr && status->is_number() ? store::ToInt32(*status) : 0;
-  if (value == 2) return {u"<c #1473e6>已支付</c>", u"去下载"};
-  if (value == 1) return {u"正在支付", u"去支付"};
+  if (value == 2) return PaymentState::Paid;
+  if (value == 1) return PaymentState::Paying;
+  return PaymentState::Unpaid;
+}
+
+COrderView::RowTexts COrderView::TextsForStatus(const json* status) {
+  switch (StateOf(status)) {
+    case PaymentState::Paid:
+      return {u"<c #1473e6>已支付</c>", u"去下载"};
+    case PaymentState::Paying:
+      return {u"正在支付", u"去支付"};
+    case PaymentState::Unpaid:
+      break;
+  }
   return {u"<c #ff0000>未支付</c>", u"去支付"};
 }
 
@@ -95,8 +107,7 @@ void COrderView::OnClick(kit::TNotifyUI& msg) {
     const json& entry = (*history)[index];
     if (pages::Member(entry, "order_sn") && pages::Member(entry, "payby") &&
         pages::Member(entry, "status")) {
-      const json& status = entry["status"];
-      const bool paid = status.is_number() && store::NumberEquals(status, 2);
+      const bool paid = StateOf(pages::Member(entry, "status")) == PaymentState::Paid;
       mainWindow_.PostMessage(paid ? pages::kWmHistoryDownload : pages::kWmHistoryPay, index, 0);
     }
   }

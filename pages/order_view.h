@@ -20,6 +20,12 @@ class COrderView : public kit::WindowImplBase {
   void OnClick(kit::TNotifyUI& msg) override;
   void OnFinalMessage() override;
 
+  // An entry's payment state, read one way for both its row texts and its button's request:
+  // a number is read as a 32-bit integer, as the order status reply's status is, so 2.0 and 2.5
+  // are both paid; anything else (missing, a string) is unpaid.
+  enum class PaymentState { Unpaid, Paying, Paid };
+  static PaymentState StateOf(const nlohmann::json* status);
+
   // Row texts by order status: 2 paid, 1 being paid, anything else unpaid.
   struct RowTexts {
     std::u16string status;

@@ -2,7 +2,7 @@
 // the failure reports, and the way back to the product page. Everything except the back button
 // runs on the task-queue worker; each control change is carried out on the UI thread and the
 // worker waits for it, so the user sees the steps in this order.
-#include <cstdio>
+#include <string>
 
 #include "exec/task_queue.h"
 #include "kit/kit.h"
@@ -58,6 +58,9 @@ void MainWindowBase::BuildOrderDetails() {
 }
 
 void MainWindowBase::ShowPayPage(int payway) {
+  if (state_.closing.load() != 0) {
+    return;  // queued before the user quit (a double click): no order after the quit
+  }
   const PaymentWay way = WayOf(payway);
   OnUi([this] {
     if (closeBtn_ != nullptr) closeBtn_->SetEnabled(false);
@@ -87,6 +90,9 @@ void MainWindowBase::ShowPayPage(int payway) {
 
   std::string qrImage;
   const bool created = CreateOrder(qrImage);
+  if (state_.closing.load() != 0) {
+    return;  // cut short by the quit: the window is going away, nothing is left to show
+  }
   bool shown = false;
   if (created) {
     shown = ShowQrImage(qrImage);
@@ -107,7 +113,10 @@ void MainWindowBase::ShowPayPage(int payway) {
 bool MainWindowBase::CreateOrder(std::string& qrImage) {
   const store::Reply reply =
       store::CreateOrderReply(requestFrame_, Client().userId, state_.productid.load(),
-                              state_.pluginid.load(), state_.Payby());
+                              state_.pluginid.load(), state_.Payby(), &cancel_);
+  if (state_.closing.load() != 0) {
+    return false;  // the quit cut the request short; no box for a window that is going away
+  }
   const store::CreateResult result = store::ClassifyCreateReply(reply);
 
   auto refuse = [this](const std::string& message, std::u16string caption) {
@@ -118,7 +127,10 @@ bool MainWindowBase::CreateOrder(std::string& qrImage) {
 
   switch (result.outcome) {
     case store::CreateOutcome::Created: {
-      std::optional<std::string> image = store::FetchQrImage(requestFrame_, result.qrUrl);
+      std::optional<std::string> image = store::FetchQrImage(requestFrame_, result.qrUrl, &cancel_);
+      if (state_.closing.load() != 0) {
+        return false;
+      }
       if (!image) {
         ReportConnectionFailure();
         return false;
@@ -131,9 +143,7 @@ bool MainWindowBase::CreateOrder(std::string& qrImage) {
       refuse(result.message, u"重复订单");
       return false;
     case store::CreateOutcome::Refused: {
-      char caption[64];
-      std::snprintf(caption, sizeof caption, "错误代码：%d", result.code);
-      refuse(result.message, platform::FromUtf8(caption));
+      refuse(result.message, u"错误代码：" + platform::FromUtf8(std::to_string(result.code)));
       return false;
     }
     case store::CreateOutcome::ConnectionFailure:

@@ -1,17 +1,16 @@
 #pragma once
-// printf-style figures for texts shown in controls ("%0.2f" prices and amounts).
-#include <cstdio>
+// Figures for texts shown in controls: prices and amounts with two decimals and a '.', whatever
+// decimal separator the user's locale has.
 #include <string>
 
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace pages {
 
 // `value` with two decimals, e.g. 29.9f -> "29.90".
 inline std::u16string TwoDecimals(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%0.2f", value);
-  return platform::FromUtf8(buffer);
+  return platform::FromUtf8(platform::FixedDecimals(value, 2));
 }
 
 }  // namespace pages

@@ -42,7 +42,9 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
-std::optional<std::uint32_t> FromUuidLinks(const std::string& devDir, dev_t device) {
+// The UUID named by the first /dev/disk/by-uuid link (in name order) that `names` accepts.
+template <typename Predicate>
+std::optional<std::uint32_t> FromUuidLinks(const std::string& devDir, Predicate names) {
   std::error_code error;
   std::vector<fs::path> links;
   for (const auto& entry : fs::directory_iterator(devDir + "/disk/by-uuid", error)) {
@@ -50,12 +52,19 @@ std::optional<std::uint32_t> FromUuidLinks(const std::string& devDir, dev_t devi
   }
   std::sort(links.begin(), links.end());
   for (const auto& link : links) {
-    struct stat target {};
-    if (::stat(link.c_str(), &target) == 0 && S_ISBLK(target.st_mode) && target.st_rdev == device) {
+    if (names(link)) {
       return SerialFromUuidText(link.filename().string());
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::uint32_t> FromUuidLinks(const std::string& devDir, dev_t device) {
+  return FromUuidLinks(devDir, [device](const fs::path& link) {
+    struct stat target {};
+    return ::stat(link.c_str(), &target) == 0 && S_ISBLK(target.st_mode) &&
+           target.st_rdev == device;
+  });
 }
 
 std::optional<std::uint32_t> FromUdev(const std::string& udevDataDir, const std::string& numbers) {
@@ -97,6 +106,41 @@ std::optional<std::uint32_t> FromDeviceNode(const std::string& devDir, const std
   return SerialFromSuperblock(fd.Get());
 }
 
+// The fields of the last mount on "/" (a later mount hides an earlier one); empty when none.
+// A line reads: id parent major:minor root mount-point options ...
+std::vector<std::string_view> LastRootMount(std::string_view mountinfo) {
+  std::vector<std::string_view> last;
+  std::size_t at = 0;
+  while (at < mountinfo.size()) {
+    auto end = mountinfo.find('\n', at);
+    if (end == std::string_view::npos) end = mountinfo.size();
+    auto fields = Fields(mountinfo.substr(at, end - at));
+    at = end + 1;
+    if (fields.size() >= 5 && fields[4] == "/") {
+      last = std::move(fields);
+    }
+  }
+  return last;
+}
+
+// mountinfo writes space, tab, newline and backslash in paths as \040, \011, \012 and \134.
+std::string Unescape(std::string_view field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const std::string_view digits = field.substr(i + 1, 3);
+      if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+        text.push_back(
+            static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0')));
+        i += 3;
+        continue;
+      }
+    }
+    text.push_back(field[i]);
+  }
+  return text;
+}
+
 std::optional<dev_t> ParseDeviceNumbers(std::string_view numbers) {
   const auto colon = numbers.find(':');
   if (colon == std::string_view::npos) {
@@ -118,22 +162,26 @@ std::optional<dev_t> ParseDeviceNumbers(std::string_view numbers) {
 }  // namespace
 
 std::optional<std::string> RootDeviceNumbers(std::string_view mountinfo) {
-  std::optional<std::string> numbers;
-  std::size_t at = 0;
-  while (at < mountinfo.size()) {
-    auto end = mountinfo.find('\n', at);
-    if (end == std::string_view::npos) end = mountinfo.size();
-    const auto fields = Fields(mountinfo.substr(at, end - at));
-    at = end + 1;
-    // id parent major:minor root mount-point ...
-    if (fields.size() >= 5 && fields[4] == "/") {
-      numbers = std::string(fields[2]);
-    }
+  const auto fields = LastRootMount(mountinfo);
+  if (fields.empty()) {
+    return std::nullopt;
   }
-  if (!numbers || !ParseDeviceNumbers(*numbers) || numbers->starts_with("0:")) {
-    return std::nullopt;  // major 0: no block device behind it (overlay, tmpfs, ...)
+  std::string numbers(fields[2]);
+  if (!ParseDeviceNumbers(numbers) || numbers.starts_with("0:")) {
+    return std::nullopt;  // major 0: no block device behind it (overlay, tmpfs, btrfs, ...)
   }
   return numbers;
+}
+
+std::optional<std::string> RootMountSource(std::string_view mountinfo) {
+  const auto fields = LastRootMount(mountinfo);
+  // ... options [optional fields...] - type source super-options
+  const auto separator =
+      std::find(fields.begin() + std::min<std::size_t>(fields.size(), 5), fields.end(), "-");
+  if (separator == fields.end() || fields.end() - separator < 3) {
+    return std::nullopt;
+  }
+  return Unescape(*(separator + 2));
 }
 
 std::optional<std::uint32_t> SerialFromUuidText(std::string_view uuid) {
@@ -176,13 +224,48 @@ std::optional<std::uint32_t> RootVolumeSource::Serial() const {
   if (!mountinfo) {
     return std::nullopt;
   }
-  const auto numbers = RootDeviceNumbers(*mountinfo);
-  if (!numbers) {
+  if (const auto numbers = RootDeviceNumbers(*mountinfo)) {
+    if (auto serial = FromUuidLinks(devDir_, *ParseDeviceNumbers(*numbers))) return serial;
+    if (auto serial = FromUdev(udevDataDir_, *numbers)) return serial;
+    return FromDeviceNode(devDir_, sysRoot_, *numbers);
+  }
+  // btrfs (and other file systems that may span devices) report an anonymous device number
+  // (0:N) for their mounts; the mount's source field still names the device it came from.
+  const auto source = RootMountSource(*mountinfo);
+  if (!source) {
     return std::nullopt;
   }
-  if (auto serial = FromUuidLinks(devDir_, *ParseDeviceNumbers(*numbers))) return serial;
-  if (auto serial = FromUdev(udevDataDir_, *numbers)) return serial;
-  return FromDeviceNode(devDir_, sysRoot_, *numbers);
+  return SerialOfSourceDevice(*source);
+}
+
+std::optional<std::uint32_t> RootVolumeSource::SerialOfSourceDevice(
+    const std::string& source) const {
+  // Only a device node under /dev: a ZFS dataset ("rpool/ROOT/debian") or a network share
+  // names no device whose UUID could be read.
+  constexpr std::string_view kDev = "/dev/";
+  if (!source.starts_with(kDev) || source.find("..") != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string node = devDir_ + "/" + source.substr(kDev.size());
+  // A link to the very node (the same file), so that this works for any node the source names.
+  if (auto serial = FromUuidLinks(devDir_, [&node](const fs::path& link) {
+        std::error_code error;
+        return fs::equivalent(link, node, error);
+      })) {
+    return serial;
+  }
+  struct stat device {};
+  if (::stat(node.c_str(), &device) == 0 && S_ISBLK(device.st_mode)) {
+    const std::string numbers =
+        std::to_string(major(device.st_rdev)) + ":" + std::to_string(minor(device.st_rdev));
+    if (auto serial = FromUdev(udevDataDir_, numbers)) return serial;
+  }
+  // Reading the superblock needs read access to the device (root or the disk group).
+  UniqueFd fd(::open(node.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
+    return std::nullopt;
+  }
+  return SerialFromSuperblock(fd.Get());
 }
 
 }  // namespace identity::linux_host

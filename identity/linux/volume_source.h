@@ -14,6 +14,10 @@ namespace identity::linux_host {
 // without a block device number.
 std::optional<std::string> RootDeviceNumbers(std::string_view mountinfo);
 
+// The mount source of the file system mounted on "/" (the last such mount wins), mountinfo's
+// octal escapes undone: "/dev/nvme0n1p2" for btrfs, "rpool/ROOT/debian" for ZFS.
+std::optional<std::string> RootMountSource(std::string_view mountinfo);
+
 // The first eight hexadecimal digits of a UUID or serial text, dashes skipped
 // ("2f3c-..." and the FAT form "ABCD-1234" alike); nothing with fewer than eight digits.
 std::optional<std::uint32_t> SerialFromUuidText(std::string_view uuid);
@@ -33,6 +37,10 @@ class RootVolumeSource final : public VolumeSource {
   std::optional<std::uint32_t> Serial() const override;
 
  private:
+  // The serial of the device a mount source names ("/dev/..."): its /dev/disk/by-uuid link, its
+  // udev record, then its superblock.
+  std::optional<std::uint32_t> SerialOfSourceDevice(const std::string& source) const;
+
   std::string mountinfo_;
   std::string devDir_;
   std::string sysRoot_;

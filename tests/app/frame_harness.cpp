@@ -126,8 +126,8 @@ FrameHarness::FrameHarness(Options options)
 FrameHarness::~FrameHarness() {
   stopCloser_ = true;
   if (historyCloser_.joinable()) historyCloser_.join();
-  // As at the end of the program's modal run: hand-offs stop, the queue ends, then the window.
-  kit::UiDispatcher::Instance().Shutdown();
+  // As at the end of the program's modal run: shutdown begins, the queue ends, then the window.
+  frame_->Shutdown();
   TaskQueue::Instance().Stop();
   CFrameWnd::Release();
   kit::UiDispatcher::Instance().Restart();

@@ -1,9 +1,12 @@
 // Returning users: the order history window and its two requests, and the service menu.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "identity/identity.h"
 #include "pages/order_view.h"
 #include "tests/app/frame_harness.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -72,7 +75,18 @@ struct OpenView {
   COrderView* view;
 };
 
+// Runs a test under a decimal-comma locale when one is installed: the figures must not follow it.
+void NoteWithoutCommaLocale(const testsupport::CommaLocale& comma) {
+  if (!comma.Active()) {
+    std::printf(
+        "no decimal-comma locale is installed (scripts/setup generates de_DE.UTF-8): "
+        "the figures are checked under the C locale only\n");
+  }
+}
+
 TEST(History, RowsShowStatusAndAction) {
+  testsupport::CommaLocale comma;
+  NoteWithoutCommaLocale(comma);
   FrameHarness h(WithHistory());
   ASSERT_TRUE(h.WaitForProductPage());
   EXPECT_TRUE(PumpUntil([&] { return h.Find(u"ToHistory")->IsVisible(); }));
@@ -92,6 +106,8 @@ TEST(History, RowsShowStatusAndAction) {
 }
 
 TEST(History, PayingAnUnpaidOrderOpensItsPaymentPage) {
+  testsupport::CommaLocale comma;
+  NoteWithoutCommaLocale(comma);
   FrameHarness h(WithHistory());
   ASSERT_TRUE(h.WaitForProductPage());
   {
@@ -155,6 +171,83 @@ TEST(History, BadIndicesAndIncompleteEntries) {
   apptest::Pump(100);
   EXPECT_EQ(h.TabOf(u"MainTablayout"), 0);
   EXPECT_EQ(state.OrderSn(), before);
+}
+
+TEST(History, MalformedFileListRepliesAreReportedNeverFollowed) {
+  FrameHarness h(WithHistory());
+  ASSERT_TRUE(h.WaitForProductPage());
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"no data", R"({"code":200,"message":"ok"})"},
+      {"data not an object", R"({"code":200,"message":"ok","data":[2]})"},
+      {"status as a string", R"({"code":200,"data":{"status":"2","files":[]}})"},
+      {"status 1 (scanned, not paid)", R"({"code":200,"data":{"status":1,"files":[]}})"},
+      {"files missing", R"({"code":200,"data":{"status":2}})"},
+      {"files not an array", R"({"code":200,"data":{"status":2,"files":{"a":1}}})"},
+      {"an HTML error page", "<html><body><h1>502 Bad Gateway</h1></body></html>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.Boxes().Clear();
+    h.Store().SetEndpointReply("status", 200, c.body);
+    h.Frame().SendMessage(pages::kWmHistoryDownload, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return h.Boxes().Count() >= 2; }))
+        << "the not-accepted boxes never came";
+    ASSERT_TRUE(PumpUntil([&] { return h.TabOf(u"MainTablayout") == 0; }))
+        << "the window stayed on the download page";
+    const auto boxes = h.Boxes().Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, u"看看");
+    EXPECT_EQ(boxes[0].text, std::u16string(c.body.begin(), c.body.end()));
+    EXPECT_EQ(boxes[1].caption, u"发生未知错误");
+    EXPECT_EQ(boxes[1].text, u"订单信息错误，请重新启动程序或者联系客服解决。");
+    EXPECT_EQ(boxes[1].icon, kit::MessageIcon::Error);
+    EXPECT_EQ(h.Frame().State().pollingSuspended.load(), 1);
+    EXPECT_EQ(h.Frame().FileCount(), 0);
+  }
+}
+
+TEST(History, RowAndButtonReadTheStatusTheSameWay) {
+  FrameHarness::Options options;
+  options.closeHistoryWindows = true;
+  options.prepareStore = [](testsupport::DemoStore& store) {
+    json data = apptest::TestProduct();
+    data["history"] = json::array({{{"order_sn", "H0000000025"},
+                                    {"payby", "wxpay"},
+                                    {"price", 7},
+                                    {"title", "2.5"},
+                                    {"status", 2.5},
+                                    {"productid", 1},
+                                    {"pluginid", 0}},
+                                   {{"order_sn", "H0000000026"},
+                                    {"payby", "wxpay"},
+                                    {"price", 7},
+                                    {"title", "text"},
+                                    {"status", "2"},
+                                    {"productid", 1},
+                                    {"pluginid", 0}}});
+    store.SetEndpointReply("game", 200, json({{"code", 200}, {"data", data}}).dump());
+  };
+  FrameHarness h(options);
+  ASSERT_TRUE(h.WaitForProductPage());
+  h.Store().SetEndpointReply(
+      "status", 200,
+      json({{"code", 200}, {"data", {{"status", 2}, {"files", json::array()}}}}).dump());
+  {
+    OpenView open(h.Frame());
+    EXPECT_EQ(open.Text(0, u"item_0"), u"去下载");
+    EXPECT_EQ(open.Text(1, u"item_1"), u"去支付");
+    open.view->GetPaintManager().SendNotify(open.view->GetPaintManager().FindControl(u"item_0"),
+                                            kit::kNotifyClick);
+  }
+  // "去下载" downloads: the order's files are fetched, no payment is started.
+  ASSERT_TRUE(PumpUntil([&] { return h.TabOf(u"DownTablayout") == 1; }))
+      << "the paid-looking row did not lead to the download page";
+  EXPECT_EQ(h.TabOf(u"MainTablayout"), 2);
+  EXPECT_EQ(h.RequestCount("/game/create"), 0);
 }
 
 std::unique_ptr<kit::MenuCommand> Command(std::u16string_view name) {

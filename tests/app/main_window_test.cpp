@@ -7,6 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "tests/app/frame_harness.h"
 
@@ -207,7 +214,7 @@ TEST(MainWindow, CloseAsksFirstAndNoKeepsEverything) {
   EXPECT_FALSE(h.Frame().IsWindow());
 }
 
-// A listener that accepts connections and never answers: the product request hangs.
+// A listener on 127.0.0.1 that never answers by itself: a request to it hangs.
 class SilentServer {
  public:
   SilentServer() {
@@ -223,6 +230,7 @@ class SilentServer {
   }
   ~SilentServer() { ::close(fd_); }
   std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;
@@ -253,14 +261,65 @@ TEST(MainWindow, LoadingTimeOutShowsFailedAfterSixtySeconds) {
   // Closing while the request hangs ends promptly: the request is cancelled, not waited for.
 }
 
+// A listener that accepts connections and closes each at once, counting them: every product
+// request fails quickly, and the test knows when the fetch has made its last attempt.
+class HangUpServer {
+ public:
+  HangUpServer()
+      : acceptor_([this] {
+          for (;;) {
+            const int client = ::accept(listener_.Fd(), nullptr, nullptr);
+            if (client < 0) return;  // the listener was shut down
+            ::close(client);
+            ++accepted_;
+          }
+        }) {}
+  ~HangUpServer() {
+    ::shutdown(listener_.Fd(), SHUT_RDWR);
+    acceptor_.join();
+  }
+  std::string Url() const { return listener_.Url(); }
+  int Accepted() const { return accepted_.load(); }
+
+ private:
+  SilentServer listener_;
+  std::atomic<int> accepted_{0};
+  std::thread acceptor_;
+};
+
 TEST(MainWindow, ClosingWhileTheFetchWaitsForABoxDoesNotHang) {
+  HangUpServer server;
   FrameHarness::Options options;
   options.startStore = false;
-  options.storeUrl = "https://127.0.0.1:1";  // refused at once: five quick failures, then a box
-  FrameHarness h(options);
-  // Do not pump: the fetch thread is now waiting for the UI thread to show its box. The
-  // harness's teardown then ends the run and joins it, as the program does at exit.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  options.storeUrl = server.Url();  // five quick failures, then a box
+  auto h = std::make_unique<FrameHarness>(options);
+  // Do not pump: after its fifth attempt the fetch thread waits for the UI thread to show its
+  // box. The teardown then ends the run and joins it, as the program does at exit.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server.Accepted() < 5 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(server.Accepted(), 5) << "the product fetch did not make its five attempts";
+
+  std::mutex mutex;
+  std::condition_variable doneCv;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!doneCv.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+      std::fprintf(stderr,
+                   "FAILED: the teardown still waits after 10 s: the fetch thread and the "
+                   "UI thread wait for each other\n");
+      std::_Exit(1);
+    }
+  });
+  h.reset();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  doneCv.notify_all();
+  watchdog.join();
 }
 
 }  // namespace

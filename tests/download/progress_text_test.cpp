@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "comma_locale.h"
+
 namespace download {
 namespace {
 
@@ -26,6 +28,16 @@ TEST(ProgressTextTest, SpeedUnitsChangeOnlyStrictlyAboveTheUnit) {
   for (const auto& c : cases) {
     EXPECT_EQ(FormatSpeed(c.speed), c.text) << c.speed;
   }
+}
+
+TEST(ProgressTextTest, SpeedsKeepTheirPointUnderACommaLocale) {
+  testsupport::CommaLocale comma;
+  if (!comma.Active()) {
+    GTEST_SKIP() << "no decimal-comma locale is installed (scripts/setup generates de_DE.UTF-8)";
+  }
+  EXPECT_EQ(FormatSpeed(1048577 * 1.23), u"1.23M/s");
+  EXPECT_EQ(FormatSpeed(1023.5), u"1023.50B/s");
+  EXPECT_EQ(ProgressInfoText(2048, u"00:00:01"), u"速度：2.00kB/s, 剩余时间：00:00:01");
 }
 
 TEST(ProgressTextTest, InfoLineJoinsSpeedAndRemainingTime) {

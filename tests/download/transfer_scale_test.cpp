@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -164,16 +165,25 @@ TEST_F(TransferScaleTest, KilledRunResumesFromItsTemporaryFiles) {
     ::_exit(0);
   }
   // Wait until every file has a good part on disk, then kill without any chance to clean up.
-  for (int i = 0; i < kKilledFiles; ++i) {
+  // The transfers are throttled to about three seconds; a minute means they are not moving.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  bool partsOnDisk = true;
+  for (int i = 0; i < kKilledFiles && partsOnDisk; ++i) {
     const std::string partial = dir / (KilledName(i) + ".tmp");
     std::error_code error;
     while (std::filesystem::file_size(partial, error) < 500000 || error) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        partsOnDisk = false;
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
+  ASSERT_TRUE(partsOnDisk) << "the earlier run never had half a megabyte of each file on disk "
+                              "within a minute";
   ASSERT_TRUE(WIFSIGNALED(status));
 
   store_->ClearRequests();

@@ -2,15 +2,24 @@
 // own start-up, real windows and real threads against the demo store over TLS, and walks a
 // purchase through it; a second run downloads the same order again from the history. Each page
 // is captured as a PNG under the build tree (e2e-out/).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/demo_store.h"
@@ -48,29 +57,145 @@ json Scenario() {
   return scenario;
 }
 
-// Runs the walkthrough; returns its exit code. Under a display server when one can be started.
-int Walk(testsupport::DemoStore* store, const fs::path& out, const std::string& extra) {
-  std::string command = "LSAN_OPTIONS=suppressions=" + std::string(LSAN_SUPPRESSIONS) + " ";
+extern "C" char** environ;
+
+// Waits for a child until the deadline; its wait status, or nullopt when it is still running.
+std::optional<int> WaitForChild(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0) return std::nullopt;
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// An X server of the test's own: Xvfb picks a free display and writes its number to a pipe once
+// it accepts clients. Stopped (and reaped) when the object goes, whatever the test did.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                     "0",    "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (pid_ > 0) display_ = ReadDisplay(fds[0]);
+    ::close(fds[0]);
+  }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    if (!WaitForChild(pid_, std::chrono::seconds(10))) {
+      ::kill(pid_, SIGKILL);
+      WaitForChild(pid_, std::chrono::seconds(10));
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // ":N" once the server accepts clients; empty when it could not be started.
+  const std::string& Display() const { return display_; }
+
+ private:
+  // The display number Xvfb writes (digits and a newline); gives up after 20 s.
+  static std::string ReadDisplay(int fd) {
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd wait{fd, POLLIN, 0};
+      if (::poll(&wait, 1, 100) <= 0) continue;
+      char c = 0;
+      if (::read(fd, &c, 1) != 1) break;  // the server ended before telling
+      if (c == '\n') return ":" + number;
+      number.push_back(c);
+    }
+    return "";
+  }
+
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Runs the walkthrough with extra environment, its output in out/stdout.txt; returns the
+// walkthrough's own exit status (-1 when it did not exit normally within five minutes).
+int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+          const fs::path& output) {
+  std::vector<std::string> environment = env;
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  std::vector<char*> argv;
+  std::vector<std::string> argsCopy = args;
+  for (auto& arg : argsCopy) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(spawned);
+    return -1;
+  }
+  const std::optional<int> status = WaitForChild(pid, std::chrono::minutes(5));
+  if (!status) {
+    ::kill(pid, SIGKILL);
+    WaitForChild(pid, std::chrono::seconds(10));
+    ADD_FAILURE() << args[0] << " did not end within five minutes";
+    return -1;
+  }
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+// Runs the walkthrough; returns its exit code. Under an X server of the test's own when Xvfb
+// is installed, else on Qt's offscreen platform.
+int Walk(testsupport::DemoStore* store, const fs::path& out,
+         const std::vector<std::string>& extra) {
+  std::vector<std::string> env = {"LSAN_OPTIONS=suppressions=" + std::string(LSAN_SUPPRESSIONS)};
   if (store != nullptr) {
-    command +=
-        "TARNWICK_STORE_URL=" + store->BaseUrl() + " TARNWICK_STORE_CA=" + store->CaFile() + " ";
+    env.push_back("TARNWICK_STORE_URL=" + store->BaseUrl());
+    env.push_back("TARNWICK_STORE_CA=" + store->CaFile());
   }
-  const bool haveXvfb = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
-  if (haveXvfb) {
-    command += "xvfb-run -a -s '-screen 0 1280x1024x24' ";
+  std::optional<XServer> server;
+  if (std::system("command -v Xvfb >/dev/null 2>&1") == 0) {
+    server.emplace();
+    if (server->Display().empty()) {
+      ADD_FAILURE() << "Xvfb is installed but did not start";
+      return -1;
+    }
+    env.push_back("DISPLAY=" + server->Display());
+    env.push_back("QT_QPA_PLATFORM=xcb");
   } else {
-    command += "QT_QPA_PLATFORM=offscreen ";
+    std::printf("Xvfb is not installed: the walkthrough runs on the offscreen platform\n");
+    env.push_back("QT_QPA_PLATFORM=offscreen");
   }
-  command += std::string(WALKTHROUGH_PATH) + " --out " + out.string() + " --timeout 90 " + extra +
-             " > " + (out / "stdout.txt").string() + " 2>&1";
   fs::create_directories(out);
-  const int status = std::system(command.c_str());
+  std::vector<std::string> args = {WALKTHROUGH_PATH, "--out", out.string(), "--timeout", "90"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const int code = Spawn(args, env, out / "stdout.txt");
   // A sanitizer report ends the process with its own exit code: never let it pass for the
   // client's.
   const std::string output = ReadFile(out / "stdout.txt");
   EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
   EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code;
 }
 
 std::vector<std::string> Lines(const fs::path& path) {
@@ -87,7 +212,7 @@ TEST(EndToEnd, BuyDownloadAndDownloadAgainFromTheHistory) {
   fs::remove_all(root / "buy");
   fs::remove_all(root / "history");
 
-  ASSERT_EQ(Walk(store.get(), root / "buy", ""), 0) << ReadFile(root / "buy" / "stdout.txt");
+  ASSERT_EQ(Walk(store.get(), root / "buy", {}), 0) << ReadFile(root / "buy" / "stdout.txt");
   for (const char* page : {"2-product", "3-payment-qrcode", "4-payment-scanned", "5-download-list",
                            "6-download-progress", "7-download-paused", "8-finished"}) {
     EXPECT_TRUE(fs::exists(root / "buy" / (std::string(page) + ".png"))) << page;
@@ -125,7 +250,7 @@ TEST(EndToEnd, BuyDownloadAndDownloadAgainFromTheHistory) {
       ReadFile(root / "buy" / "downloads" / "game-part2.bin").substr(0, 1000000);
   std::ofstream(again / "game-part2.bin.tmp", std::ios::binary) << part;
   store->ClearRequests();
-  ASSERT_EQ(Walk(store.get(), root / "history", "--history --no-pause"), 0)
+  ASSERT_EQ(Walk(store.get(), root / "history", {"--history", "--no-pause"}), 0)
       << ReadFile(root / "history" / "stdout.txt");
   EXPECT_TRUE(fs::exists(root / "history" / "3-history.png"));
   checkFiles(again);
@@ -146,13 +271,18 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirExitCodes) {
   std::ofstream(root / "broken-skin.zip") << "this is not a zip archive";
   struct Case {
     const char* what;
-    std::string flags;
+    std::vector<std::string> flags;
     int exitCode;
     std::string box;
   } cases[] = {
-      {"empty-fingerprint", "--empty-fingerprint", 2, "错误 | 获取用户信息失败，请检查您的系统！"},
-      {"empty-user-id", "--empty-user-id", 3, "错误 | 获取用户标识失败，请检查您的系统！"},
-      {"broken-layout", "--skin " + (root / "broken-skin.zip").string(), 1,
+      {"empty-fingerprint",
+       {"--empty-fingerprint"},
+       2,
+       "错误 | 获取用户信息失败，请检查您的系统！"},
+      {"empty-user-id", {"--empty-user-id"}, 3, "错误 | 获取用户标识失败，请检查您的系统！"},
+      {"broken-layout",
+       {"--skin", (root / "broken-skin.zip").string()},
+       1,
        "Duilib | 加载资源文件失败：ReleaseDlg.xml"},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,16 @@
 
 namespace {
 
+// Waits until Stop has begun on another thread; false after ten seconds.
+bool WaitUntilStopping(TaskQueue& queue) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!queue.IsStopping()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 TEST(TaskQueue, RunsQueuedTasksInOrderBeforeStopReturns) {
   auto& queue = TaskQueue::Instance();
   std::mutex m;
@@ -32,12 +42,15 @@ TEST(TaskQueue, RunsQueuedTasksInOrderBeforeStopReturns) {
     std::lock_guard lock(m);
     order.push_back(3);
   });
-  std::thread opener([&gate] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The gate opens only once Stop has begun, so all three tasks are queued when it does.
+  bool stopSeen = false;
+  std::thread opener([&queue, &gate, &stopSeen] {
+    stopSeen = WaitUntilStopping(queue);
     gate.set_value();
   });
   queue.Stop();
   opener.join();
+  EXPECT_TRUE(stopSeen) << "Stop never set its flag";
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
   EXPECT_FALSE(TaskQueue::Exists());
 }
@@ -45,20 +58,14 @@ TEST(TaskQueue, RunsQueuedTasksInOrderBeforeStopReturns) {
 TEST(TaskQueue, PostAfterStopFlagIsDroppedWhileWorkerDrains) {
   auto& queue = TaskQueue::Instance();
   std::atomic<bool> lateRan{false};
-  std::promise<void> stopping;
-  auto stoppingFuture = stopping.get_future().share();
+  std::atomic<bool> stopSeen{false};
   // The running task waits until Stop has set the flag, then posts: that post must be dropped.
-  queue.Post([&queue, &lateRan, f = stoppingFuture] {
-    f.wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  queue.Post([&queue, &lateRan, &stopSeen] {
+    stopSeen = WaitUntilStopping(queue);
     queue.Post([&lateRan] { lateRan = true; });
   });
-  std::thread signaller([&stopping] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    stopping.set_value();
-  });
   queue.Stop();
-  signaller.join();
+  EXPECT_TRUE(stopSeen.load()) << "Stop never set its flag";
   EXPECT_FALSE(lateRan.load());
 }
 

@@ -81,24 +81,27 @@ TEST(ThreadPool, DestructionRunsQueuedTasksFirst) {
   for (int i = 0; i < 10; ++i) {
     pool.Commit([&done] { ++done; });
   }
-  std::thread opener([&gate] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The workers are released only once destruction has begun, with the ten tasks still queued.
+  bool destructionSeen = false;
+  std::thread opener([&pool, &gate, &destructionSeen] {
+    destructionSeen = WaitFor([&pool] { return !pool.IsRunning(); });
     gate.Open();
   });
   ThreadPool::Release();
   opener.join();
+  EXPECT_TRUE(destructionSeen) << "destruction never cleared the running flag";
   EXPECT_EQ(done.load(), 10);
 }
 
 TEST(ThreadPool, CommitOnStoppedPoolThrowsWithExactText) {
   auto& pool = ThreadPool::Instance();
-  std::promise<void> release;
-  auto releaseFuture = release.get_future().share();
   std::promise<std::string> message;
   // A task that runs while the destructor is draining tries to commit.
-  pool.Commit([&pool, releaseFuture, &message] {
-    releaseFuture.wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pool.Commit([&pool, &message] {
+    if (!WaitFor([&pool] { return !pool.IsRunning(); })) {
+      message.set_value("destruction never began");
+      return;
+    }
     try {
       pool.Commit([] {});
       message.set_value("no throw");
@@ -107,9 +110,7 @@ TEST(ThreadPool, CommitOnStoppedPoolThrowsWithExactText) {
     }
   });
   auto text = message.get_future();
-  std::thread opener([&release] { release.set_value(); });
   ThreadPool::Release();
-  opener.join();
   EXPECT_EQ(text.get(), "commit on ThreadPool is stopped.");
 }
 

@@ -176,6 +176,46 @@ TEST(LinuxVolume, RootDeviceAndSerial) {
   EXPECT_FALSE(SerialFromSuperblock(blank.Get()));
 }
 
+TEST(LinuxVolume, BtrfsRootIsFoundThroughItsSourceDevice) {
+  // A btrfs root reports the anonymous device 0:32; its source field names the partition.
+  const std::string mountinfo = Fixture("mountinfo_btrfs.txt");
+  EXPECT_FALSE(RootDeviceNumbers(mountinfo));
+  EXPECT_EQ(RootMountSource(mountinfo), "/dev/nvme0n1p3");
+  EXPECT_EQ(RootMountSource("30 1 0:40 / / rw shared:1 - zfs rpool/ROOT/debian rw,xattr\n"),
+            "rpool/ROOT/debian");
+  EXPECT_EQ(RootMountSource("30 1 0:40 / / rw - btrfs /dev/disk/by-label/My\\040Disk rw\n"),
+            "/dev/disk/by-label/My Disk");
+  EXPECT_FALSE(RootMountSource("30 1 0:40 / / rw btrfs\n"));
+
+  // The device's /dev/disk/by-uuid link, readable by every user, comes first.
+  TempTree tree;
+  tree.Write("proc/mountinfo", mountinfo);
+  tree.Write("dev/nvme0n1p3", "");
+  tree.Dir("dev/disk/by-uuid");
+  fs::create_symlink(
+      "../../nvme0n1p3",
+      fs::path(tree.Root()) / "dev/disk/by-uuid/8d1f2c3b-aaaa-4bbb-8ccc-123456789abc");
+  fs::create_symlink(
+      "../../nvme0n1p2",
+      fs::path(tree.Root()) / "dev/disk/by-uuid/11111111-2222-3333-4444-555555555555");
+  const RootVolumeSource linked(tree.Root() + "/proc/mountinfo", tree.Root() + "/dev",
+                                tree.Root() + "/sys", tree.Root() + "/udev");
+  EXPECT_EQ(linked.Serial(), 0x8D1F2C3Bu);
+
+  // Without a link, the btrfs superblock of the device itself.
+  fs::remove_all(fs::path(tree.Root()) / "dev/disk");
+  std::string image(65536 + 4096, '\0');
+  const char fsid[] = {'\x5e', '\x11', '\xf0', '\x0d'};
+  image.replace(65536 + 32, 4, fsid, 4);
+  image.replace(65536 + 64, 8, "_BHRfS_M");
+  tree.Write("dev/nvme0n1p3", image);
+  EXPECT_EQ(linked.Serial(), 0x5E11F00Du);
+
+  // A ZFS dataset names no device: no serial, rather than a wrong one.
+  tree.Write("proc/mountinfo", "30 1 0:40 / / rw shared:1 - zfs rpool/ROOT/debian rw,xattr\n");
+  EXPECT_FALSE(linked.Serial());
+}
+
 TEST(ThisMachine, SameFingerprintTwice) {
   const std::string first = BuildFingerprint();
   EXPECT_FALSE(first.empty());

@@ -220,6 +220,10 @@ void DemoStore::ClearEndpointReply(const std::string& endpoint) {
   Admin("POST", "/_admin/reply", {{"endpoint", endpoint}, {"clear", true}});
 }
 
+void DemoStore::SetStall(const std::string& endpoint, bool on) {
+  Admin("POST", "/_admin/stall", {{"endpoint", endpoint}, {"on", on}});
+}
+
 void DemoStore::MarkScanned(const std::string& orderSn) {
   Admin("POST", "/_admin/order", {{"order_sn", orderSn}, {"status", 1}});
 }

@@ -69,6 +69,11 @@ void RegisterAdminRoutes(httplib::Server& server, StoreService& service) {
       service.controls.SetReply(endpoint, std::move(reply));
     });
   });
+  server.Post("/_admin/stall", [&service](const httplib::Request& req, httplib::Response& res) {
+    WithJsonBody(req, res, [&](const nlohmann::json& body) {
+      service.controls.SetStall(body.at("endpoint").get<std::string>(), body.value("on", true));
+    });
+  });
   server.Post("/_admin/order", [&service](const httplib::Request& req, httplib::Response& res) {
     WithJsonBody(req, res, [&](const nlohmann::json& body) {
       if (!service.orders.Advance(body.at("order_sn").get<std::string>(),

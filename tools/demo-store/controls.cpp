@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 namespace demostore {
 
 FileFault ParseFileFault(const nlohmann::json& fault) {
@@ -92,6 +94,23 @@ std::optional<EndpointReply> Controls::TakeReply(const std::string& endpoint) {
   EndpointReply reply = found->second;
   if (found->second.remaining > 0 && --found->second.remaining == 0) replies_.erase(found);
   return reply;
+}
+
+void Controls::SetStall(const std::string& endpoint, bool on) {
+  {
+    std::lock_guard lock(mutex_);
+    stalls_[endpoint] = on;
+  }
+  stallLifted_.notify_all();
+}
+
+bool Controls::WaitWhileStalled(const std::string& endpoint) {
+  std::unique_lock lock(mutex_);
+  // The stop comes from a signal thread that does not notify: look at it a few times a second.
+  while (stalls_[endpoint] && !stopping) {
+    stallLifted_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  return !stopping;
 }
 
 }  // namespace demostore

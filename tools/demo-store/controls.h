@@ -1,7 +1,9 @@
 #pragma once
 // Run-time controls of the store that tests drive through the admin endpoints: fault switches per
-// delivered file, reply overrides per endpoint and the log of requests as they were received.
+// delivered file, reply overrides and stalls per endpoint and the log of requests as they were
+// received.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -63,6 +65,13 @@ class Controls {
   void SetReply(const std::string& endpoint, std::optional<EndpointReply> reply);
   std::optional<EndpointReply> TakeReply(const std::string& endpoint);
 
+  // A stalled endpoint ("create", "status") takes requests and answers none of them until the
+  // stall is lifted; a request held when the store stops is dropped unanswered, so a client that
+  // gave up on it never makes the store act on it.
+  void SetStall(const std::string& endpoint, bool on);
+  // Waits while endpoint is stalled. False when the store is stopping: drop the request.
+  bool WaitWhileStalled(const std::string& endpoint);
+
   std::atomic<bool> stopping{false};
 
  private:
@@ -70,6 +79,8 @@ class Controls {
   nlohmann::json requests_ = nlohmann::json::array();
   std::map<std::string, nlohmann::json> faults_;
   std::map<std::string, EndpointReply> replies_;
+  std::map<std::string, bool> stalls_;
+  std::condition_variable stallLifted_;
 };
 
 }  // namespace demostore

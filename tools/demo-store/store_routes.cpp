@@ -96,6 +96,7 @@ void HandleProduct(StoreService& service, const httplib::Request& req, httplib::
 }
 
 void HandleCreate(StoreService& service, const httplib::Request& req, httplib::Response& res) {
+  if (!service.controls.WaitWhileStalled("create")) return;
   if (SendOverride(service, "create", res)) return;
   const std::string hwid = req.get_param_value("hwid");
   const std::string payby = req.get_param_value("payby");
@@ -141,6 +142,7 @@ void HandleCreate(StoreService& service, const httplib::Request& req, httplib::R
 }
 
 void HandleStatus(StoreService& service, const httplib::Request& req, httplib::Response& res) {
+  if (!service.controls.WaitWhileStalled("status")) return;
   if (SendOverride(service, "status", res)) return;
   const auto order = service.orders.Find(req.matches[1].str());
   if (!order) {

@@ -1,5 +1,7 @@
 // tarnwick-id: prints this machine's identity as the client computes it. Customer service asks
 // users for their id with it; the checks compare its output between runs.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +19,19 @@ void PrintUsage(std::FILE* out) {
       "       tarnwick-id --channel NAME\n"
       "                               print the channel code of an executable name\n",
       out);
+}
+
+// Root reads the firmware tables and the disk's IDENTIFY data, which the client, run as a normal
+// user, cannot: the id printed would then not be the one the store receives. Standard output is
+// left as it is, for scripts.
+void WarnWhenRoot() {
+  if (::geteuid() != 0) return;
+  std::fputs(
+      "tarnwick-id: warning: running as root. Root reads identity sources (the firmware tables, "
+      "the disk's IDENTIFY data) that the client, run as a normal user, cannot read, so the "
+      "client may send another id. Run tarnwick-id as the user who runs the client to see the "
+      "id the store receives.\n",
+      stderr);
 }
 
 int PrintIdentity() {
@@ -51,10 +66,12 @@ int PrintChannel(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc == 1) {
+    WarnWhenRoot();
     return PrintIdentity();
   }
   const std::string_view option = argv[1];
   if (option == "--pieces" && argc == 2) {
+    WarnWhenRoot();
     return PrintPieces();
   }
   if (option == "--channel" && argc == 3) {
