@@ -60,7 +60,8 @@ set(CPACK_PACKAGE_CONTACT "Tarnwick developers <support@tarnwick.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the Tarnwick download store")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Shows the store's product, takes the order through a payment QR code and downloads the files that were bought, with pause, resume and an order history.")
+    "Shows the store's product, takes the order through a payment QR code and
+downloads the files that were bought, with pause, resume and an order history.")
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
@@ -72,9 +73,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The xcb platform plugin is loaded at run time, so dpkg-shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# CPack indents the extended description as Debian's control file wants it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+# The Debian description is the summary as synopsis and CPACK_PACKAGE_DESCRIPTION below it, each
+# line indented by CPack; its lines stay under 80 characters.
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarnwick.example/")
 
 # One install tree per generator: the system layout for the Debian package, the portable folder
