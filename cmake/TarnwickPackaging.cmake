@@ -46,8 +46,11 @@ install(FILES ${tarnwick_packaging_dir}/copyright
 
 # --- portable folder ----------------------------------------------------------------------------
 # EXCLUDE_FROM_ALL keeps it out of a plain `cmake --install`; CPack asks for it by name.
-install(PROGRAMS $<TARGET_FILE:tarnwick> DESTINATION . RENAME Tarnwick
-        COMPONENT portable EXCLUDE_FROM_ALL)
+# Installed as a target so that CPack strips it, then given the folder's program name.
+install(TARGETS tarnwick RUNTIME DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
+install(CODE [[
+  file(RENAME "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/tarnwick" "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/Tarnwick")
+]] COMPONENT portable EXCLUDE_FROM_ALL)
 install(FILES ${tarnwick_icon_dir}/tarnwick-256.png DESTINATION . RENAME tarnwick.png
         COMPONENT portable EXCLUDE_FROM_ALL)
 install(FILES ${tarnwick_packaging_dir}/portable-README.txt DESTINATION . RENAME README.txt

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   if (log < 0) throw std::runtime_error("cannot open " + logPath);
   pid_ = fork();
   if (pid_ == 0) {
+    // A test that dies (timeout, crash) takes its children along instead of leaving them behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     dup2(log, STDOUT_FILENO);
     dup2(log, STDERR_FILENO);
@@ -88,6 +91,7 @@ XServer::XServer(const std::string& logPath, std::chrono::seconds deadline) {
   const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   pid_ = fork();
   if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The write end must survive exec: Xvfb writes the display number into it.
     const int announce = dup(fds[1]);
     if (log >= 0) {
