@@ -1,10 +1,11 @@
 #include "compositing.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QString>
-
+#if defined(TARNWICK_KIT_X11)
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
+#endif
 
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@ namespace {
 
 std::optional<bool> g_override;
 
+#if defined(TARNWICK_KIT_X11)
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
@@ -47,13 +49,19 @@ bool X11CompositorRunning() {
   return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+#endif
+
 }  // namespace
 
 bool WindowSystemComposites() {
   if (g_override) return *g_override;
   const QString platform = QGuiApplication::platformName();
   if (platform.startsWith(QLatin1String("wayland"))) return true;
+#if defined(TARNWICK_KIT_X11)
   if (platform == QLatin1String("xcb")) return X11CompositorRunning();
+#endif
+  // Windows 8 and later always compose the desktop.
+  if (platform == QLatin1String("windows")) return true;
   return platform == QLatin1String("offscreen");
 }
 

@@ -9,6 +9,7 @@ namespace kit::detail {
 // Asked when a window is created (a compositor that starts or stops later is not followed).
 // X11: a client owns the _NET_WM_CM_S<screen> selection. Wayland: always. Offscreen: yes, since
 // it renders into images that keep their alpha, as the screenshots of a composited desktop do.
+// Windows: yes (the desktop is always composed since Windows 8).
 // Anything else: no, the plain border is the safe choice.
 bool WindowSystemComposites();
 
