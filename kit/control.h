@@ -60,6 +60,13 @@ class Control {
 
   // Rectangle within the window's client area (the window's top-left is 0,0).
   Rect GetPos() const { return pos_; }
+  // Where the text is laid out: the control's rectangle minus its text padding...
+  Rect GetTextArea() const;
+  // ...and the rectangle the whole text takes when laid out there (not elided, not clipped), in
+  // the same coordinates. Text that fits lies inside the area; an empty text gives an empty rect.
+  Rect GetTextBounds() const;
+  // Height of one line of the control's text font.
+  int GetTextLineHeight() const;
 
   const std::u16string& GetBkImage() const { return bkImage_; }
   void SetBkImage(std::u16string image);

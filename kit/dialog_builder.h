@@ -28,6 +28,8 @@ class DialogBuilder {
     int shadowSize = 0;
     bool bkTrans = false;
     std::uint32_t bkColor = 0;
+    // The one-pixel frame drawn instead of the shadow where the window system cannot blend it.
+    std::uint32_t borderColor = 0xFFDCE0E6;
   };
   const WindowAttributes& GetWindowAttributes() const { return window_; }
 

@@ -1,5 +1,6 @@
 #include "kit/control.h"
 
+#include <QFontMetrics>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -294,6 +295,23 @@ void Control::Paint(detail::Painter& painter) {
   PaintStatusImage(painter);
   painter.DrawImage(foreImage_);
   painter.Border(borderColor_, borderSize_);
+}
+
+Rect Control::GetTextArea() const {
+  return Rect{pos_.left + textPadding_.left, pos_.top + textPadding_.top,
+              pos_.right - textPadding_.right, pos_.bottom - textPadding_.bottom};
+}
+
+Rect Control::GetTextBounds() const {
+  const Rect area = GetTextArea();
+  const QRect laid = detail::TextBoundingRect(GetManager(), GetText(), detail::ToQRect(area), font_,
+                                              align_, showHtml_, multiline_);
+  if (laid.isEmpty()) return Rect{};
+  return Rect{laid.left(), laid.top(), laid.left() + laid.width(), laid.top() + laid.height()};
+}
+
+int Control::GetTextLineHeight() const {
+  return QFontMetrics(detail::FontFor(GetManager(), font_)).height();
 }
 
 void Control::PaintText(detail::Painter& painter, std::uint32_t color, bool html) {

@@ -150,6 +150,8 @@ class Builder {
         w.bkTrans = detail::ParseBool(value);
       else if (key == u"bkcolor")
         w.bkColor = detail::ParseColor(value).value_or(0);
+      else if (key == u"bordercolor")
+        w.borderColor = detail::ParseColor(value).value_or(w.borderColor);
     }
     window_ = w;
   }

@@ -5,9 +5,26 @@
 
 namespace kit::detail {
 
-const QImage& ImageCache::Get(const QString& name) {
+QString DoubleDensityName(const QString& name) {
+  const qsizetype slash =
+      std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+  qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot <= slash) dot = name.size();
+  QString result = name;
+  return result.insert(dot, QStringLiteral("@2x"));
+}
+
+const QImage& ImageCache::Get(const QString& name, qreal devicePixelRatio) {
   auto added_it = added.find(name);
   if (added_it != added.end()) return added_it->second;
+  if (devicePixelRatio > 1.0) {
+    const QImage& sharp = FromSkin(DoubleDensityName(name), 2.0);
+    if (!sharp.isNull()) return sharp;
+  }
+  return FromSkin(name, 1.0);
+}
+
+const QImage& ImageCache::FromSkin(const QString& name, qreal devicePixelRatio) {
   auto it = fromSkin.find(name);
   if (it != fromSkin.end()) return it->second;
   QImage image;
@@ -17,6 +34,7 @@ const QImage& ImageCache::Get(const QString& name) {
                          static_cast<int>(bytes->size()));
     }
   }
+  if (!image.isNull()) image.setDevicePixelRatio(devicePixelRatio);
   return fromSkin.emplace(name, std::move(image)).first->second;
 }
 

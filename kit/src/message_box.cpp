@@ -1,11 +1,9 @@
 #include "kit/message_box.h"
 
-#include <QMessageBox>
-#include <QPointer>
-
 #include "kit/application.h"
 #include "kit/ui_dispatcher.h"
 #include "kit/window.h"
+#include "message_box_dialog.h"
 #include "values.h"
 #include "window_host.h"
 
@@ -20,38 +18,9 @@ MessageResult Fallback(MessageButtons buttons) {
 }
 
 MessageResult ShowQtBox(const MessageBoxRequest& request) {
-  QWidget* parent = request.owner && request.owner->IsWindow() ? request.owner->Host() : nullptr;
-  QMessageBox box(parent);
-  box.setWindowTitle(detail::ToQt(request.caption));
-  box.setText(detail::ToQt(request.text));
-  switch (request.icon) {
-    case MessageIcon::Error:
-      box.setIcon(QMessageBox::Critical);
-      break;
-    case MessageIcon::Question:
-      box.setIcon(QMessageBox::Question);
-      break;
-    case MessageIcon::Information:
-      box.setIcon(QMessageBox::Information);
-      break;
-    case MessageIcon::Warning:
-      box.setIcon(QMessageBox::Warning);
-      break;
-    case MessageIcon::None:
-      box.setIcon(QMessageBox::NoIcon);
-      break;
-  }
-  if (request.buttons == MessageButtons::YesNo) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-  } else {
-    box.setStandardButtons(QMessageBox::Ok);
-  }
-  const int answer = box.exec();
-  if (request.buttons == MessageButtons::YesNo)
-    return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
-  return MessageResult::Ok;
+  QWidget* owner = request.owner && request.owner->IsWindow() ? request.owner->Host() : nullptr;
+  detail::MessageBoxDialog box(request, owner);
+  return box.Run();
 }
 
 MessageResult PresentOnUiThread(const MessageBoxRequest& request) {

@@ -28,9 +28,27 @@ QFont FontFor(const PaintManager* manager, int fontId) {
   return MakeFont(FontInfo{});
 }
 
+namespace {
+
+QRectF ToImagePixels(const QImage& image, QRect logical) {
+  const qreal ratio = image.devicePixelRatio();
+  return QRectF(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
+                logical.height() * ratio);
+}
+
+QRect LogicalRect(const QImage& image) {
+  return QRect(QPoint(0, 0), image.deviceIndependentSize().toSize());
+}
+
+qreal DevicePixelRatio(const QPainter& painter) {
+  return painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
+
 void DrawNinePatch(QPainter& painter, const QImage& image, QRect src, const Rect& c, QRect dest) {
   if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
-    painter.drawImage(dest, image, src);
+    painter.drawImage(QRectF(dest), image, ToImagePixels(image, src));
     return;
   }
   const int sl = std::min(c.left, src.width()), sr = std::min(c.right, src.width() - sl);
@@ -50,7 +68,7 @@ void DrawNinePatch(QPainter& painter, const QImage& image, QRect src, const Rect
       QRect s(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]);
       QRect d(dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]);
       if (s.isEmpty() || d.isEmpty()) continue;
-      painter.drawImage(d, image, s);
+      painter.drawImage(QRectF(d), image, ToImagePixels(image, s));
     }
   }
 }
@@ -61,10 +79,10 @@ bool Painter::DrawImage(std::u16string_view imageString, QRect dest) {
   if (imageString.empty() || !manager_) return false;
   ImageRef ref = ParseImageRef(imageString);
   if (ref.file.empty()) return false;
-  const QImage& image = manager_->Images().Get(ToQt(ref.file));
+  const QImage& image = manager_->Images().Get(ToQt(ref.file), DevicePixelRatio(painter_));
   if (image.isNull()) return false;
-  QRect src = ref.source ? ToQRect(*ref.source) : image.rect();
-  src = src.intersected(image.rect());
+  QRect src = ref.source ? ToQRect(*ref.source) : LogicalRect(image);
+  src = src.intersected(LogicalRect(image));
   if (src.isEmpty()) return false;
   if (ref.dest) dest = ToQRect(*ref.dest).translated(dest.topLeft());
   const qreal opacity = painter_.opacity();
@@ -77,10 +95,11 @@ bool Painter::DrawImage(std::u16string_view imageString, QRect dest) {
 bool Painter::DrawStateImage(std::u16string_view imageString, int stateIndex, int stateCount) {
   if (imageString.empty() || !manager_ || stateCount <= 0) return false;
   ImageRef ref = ParseImageRef(imageString);
-  const QImage& image = manager_->Images().Get(ToQt(ref.file));
+  const QImage& image = manager_->Images().Get(ToQt(ref.file), DevicePixelRatio(painter_));
   if (image.isNull()) return false;
-  const int w = image.width() / stateCount;
-  QRect src(w * std::clamp(stateIndex, 0, stateCount - 1), 0, w, image.height());
+  const QRect whole = LogicalRect(image);
+  const int w = whole.width() / stateCount;
+  QRect src(w * std::clamp(stateIndex, 0, stateCount - 1), 0, w, whole.height());
   QRect dest = ref.dest ? ToQRect(*ref.dest).translated(bounds_.topLeft()) : bounds_;
   DrawNinePatch(painter_, image, src, ref.corner, dest);
   return true;
@@ -172,6 +191,34 @@ void Painter::Text(std::u16string_view text, QRect rect, int fontId, std::uint32
   painter_.setClipRect(rect);
   painter_.drawText(rect, flags, s);
   painter_.restore();
+}
+
+QRect TextBoundingRect(const PaintManager* manager, std::u16string_view text, QRect rect,
+                       int fontId, int align, bool html, bool multiline) {
+  if (text.empty()) return {};
+  const QFont font = FontFor(manager, fontId);
+  if (!html) {
+    int flags = static_cast<int>(ToQtAlign(align));
+    if (multiline) flags |= Qt::TextWordWrap;
+    return QFontMetrics(font).boundingRect(rect, flags, ToQt(text));
+  }
+  QTextDocument doc;
+  doc.setDefaultFont(font);
+  doc.setDocumentMargin(0);
+  QTextOption option;
+  option.setWrapMode(multiline ? QTextOption::WordWrap : QTextOption::NoWrap);
+  doc.setDefaultTextOption(option);
+  doc.setHtml(ToQt(MarkupToRichText(text, manager ? manager->Fonts() : FontLookup{})));
+  if (multiline) doc.setTextWidth(rect.width());
+  const int w = static_cast<int>(std::ceil(multiline ? doc.size().width() : doc.idealWidth()));
+  const int h = static_cast<int>(std::ceil(doc.size().height()));
+  int x = rect.left();
+  if ((align & kAlignHMask) == kAlignCenter) x = rect.left() + (rect.width() - w) / 2;
+  if ((align & kAlignHMask) == kAlignRight) x = rect.right() + 1 - w;
+  int y = rect.top() + (rect.height() - h) / 2;
+  if (align & kAlignTop) y = rect.top();
+  if (align & kAlignBottom) y = rect.bottom() + 1 - h;
+  return QRect(x, y, w, h);
 }
 
 int MeasureText(const PaintManager* manager, std::u16string_view text, int fontId, bool html) {

@@ -49,10 +49,15 @@ class Painter {
   QRect bounds_;
 };
 
+// The rectangle `text` takes when Painter::Text lays it out in `rect` (before eliding or clipping).
+QRect TextBoundingRect(const PaintManager* manager, std::u16string_view text, QRect rect,
+                       int fontId, int align, bool html, bool multiline);
+
 // Width of `text` in the font (mark-up measured as rich text).
 int MeasureText(const PaintManager* manager, std::u16string_view text, int fontId, bool html);
 
-// Draws `image` (or its `source` part) into `dest` as a nine-patch with `corner` edges.
+// Draws `image` (or its `source` part) into `dest` as a nine-patch with `corner` edges. `source`
+// and `corner` are in logical pixels of the image (a 2x picture has twice as many device pixels).
 void DrawNinePatch(QPainter& painter, const QImage& image, QRect source, const Rect& corner,
                    QRect dest);
 

@@ -261,6 +261,8 @@ bool WindowImplBase::SetIcon(int resourceId) {
   QIcon icon(path);
   if (icon.isNull()) return false;
   host_->setWindowIcon(icon);
+  // Windows and message boxes created later without an owner carry the program's icon too.
+  if (QGuiApplication::windowIcon().isNull()) QGuiApplication::setWindowIcon(icon);
   return true;
 }
 

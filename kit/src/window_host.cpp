@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "compositing.h"
 #include "kit/window.h"
 #include "painter.h"
 #include "values.h"
@@ -23,10 +24,16 @@ WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttrib
       window_(window),
       attributes_(attributes),
       target_(std::make_shared<MessageTarget>()) {
-  if (attributes_.bkTrans || !attributes_.shadowImage.empty())
+  const bool composites = WindowSystemComposites();
+  drawShadow_ = !attributes_.shadowImage.empty() && composites;
+  // Rounded corners and a shadow need blending; without it the window is drawn opaque.
+  if (composites && (attributes_.bkTrans || drawShadow_))
     setAttribute(Qt::WA_TranslucentBackground);
   const Size size = attributes_.size;
-  resize(size.cx > 0 ? size.cx : 400, size.cy > 0 ? size.cy : 300);
+  // The layout's size includes the shadow margin on every side; the content keeps its size when
+  // the border replaces the shadow.
+  const int trim = std::max(0, attributes_.shadowSize) - FrameMargin();
+  resize((size.cx > 0 ? size.cx : 400) - 2 * trim, (size.cy > 0 ? size.cy : 300) - 2 * trim);
   std::lock_guard lock(target_->mutex);
   target_->receiver = this;
 }
@@ -72,8 +79,14 @@ void WindowHost::KillAllTimers() {
   timers_.clear();
 }
 
+int WindowHost::FrameMargin() const {
+  const int shadow = std::max(0, attributes_.shadowSize);
+  if (drawShadow_ || shadow == 0) return shadow;
+  return 1;
+}
+
 Rect WindowHost::ClientRect() const {
-  const int s = std::max(0, attributes_.shadowSize);
+  const int s = FrameMargin();
   return Rect{s, s, std::max(s, width() - s), std::max(s, height() - s)};
 }
 
@@ -98,15 +111,21 @@ bool WindowHost::event(QEvent* event) {
 void WindowHost::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (!attributes_.shadowImage.empty() && window_) {
-    Painter painter(p, &window_->GetPaintManager(), rect());
-    painter.DrawImage(attributes_.shadowImage);
-  }
   const Rect c = ClientRect();
   QRectF content(c.left, c.top, c.Width(), c.Height());
   QColor fill = attributes_.bkColor
                     ? ToQColor(attributes_.bkColor)
                     : (attributes_.bkTrans ? QColor(Qt::transparent) : QColor(Qt::white));
+  if (!testAttribute(Qt::WA_TranslucentBackground)) {
+    // Opaque window: every pixel is painted, the frame in the border colour.
+    p.fillRect(rect(), FrameMargin() > 0 ? ToQColor(attributes_.borderColor) : QColor(Qt::white));
+    p.fillRect(content, fill.alpha() == 0 ? QColor(Qt::white) : fill);
+    return;
+  }
+  if (drawShadow_ && window_) {
+    Painter painter(p, &window_->GetPaintManager(), rect());
+    painter.DrawImage(attributes_.shadowImage);
+  }
   if (fill.alpha() == 0) return;
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;

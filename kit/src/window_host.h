@@ -1,6 +1,8 @@
 #pragma once
-// The top-level Qt widget of a skinned window: frameless and translucent, draws the shadow and
-// the rounded content area, drags the window by its caption area, turns the window manager's
+// The top-level Qt widget of a skinned window: frameless; where the window system composites it
+// is translucent and draws the skin's shadow around the rounded content area, elsewhere it draws
+// a one-pixel border around a content area of the same size instead (transparent pixels would
+// show black there); drags the window by its caption area, turns the window manager's
 // close into the system close command and receives the window's posted messages and timers.
 #include <QEvent>
 #include <QPoint>
@@ -52,6 +54,7 @@ class WindowHost : public QWidget {
   void KillAllTimers();
   bool InCaption(QPoint pos) const;
   Rect ClientRect() const;
+  bool DrawsShadow() const { return drawShadow_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -63,8 +66,11 @@ class WindowHost : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  int FrameMargin() const;
+
   WindowImplBase* window_;
   DialogBuilder::WindowAttributes attributes_;
+  bool drawShadow_ = false;
   std::shared_ptr<MessageTarget> target_;
   std::map<std::uint32_t, QTimer*> timers_;
   bool dragging_ = false;

@@ -136,7 +136,11 @@ QImage VerticalScrollBar() {
   });
 }
 
-QImage HorizontalScrollBar() { return VerticalScrollBar().transformed(QTransform().rotate(90)); }
+QImage HorizontalScrollBar() {
+  QImage turned = VerticalScrollBar().transformed(QTransform().rotate(90));
+  turned.setDevicePixelRatio(Scale());
+  return turned;
+}
 
 // The folder button, 4 states of 16 x 16 side by side.
 QImage FolderButton() {

@@ -167,4 +167,13 @@ bool PaintIcons(const QString& root) {
   return ok;
 }
 
+bool PaintDesktopIcons(const QString& root) {
+  // The desktop's icon theme wants plain pixel sizes, painted from the same mark.
+  bool ok = true;
+  for (int size : {48, 256}) {
+    ok &= Save(Icon(size, AppMark), root, QStringLiteral("Desktop/tarnwick-%1.png").arg(size));
+  }
+  return ok;
+}
+
 }  // namespace skin::art

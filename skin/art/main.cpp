@@ -2,6 +2,7 @@
 // Run it after changing a painter and commit the pictures it writes:
 //   cmake --build <build> --target skin-art && <build>/skin/skin-art skin/images
 #include "art.h"
+#include "paint_kit.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -21,8 +22,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString root = QString::fromLocal8Bit(argv[1]);
-  bool ok = skin::art::PaintControls(root);
-  ok &= skin::art::PaintIcons(root);
-  ok &= skin::art::PaintSlides(root);
+  bool ok = true;
+  for (int scale : {1, 2}) {
+    skin::art::SetScale(scale);
+    ok &= skin::art::PaintControls(root);
+    ok &= skin::art::PaintIcons(root);
+    ok &= skin::art::PaintSlides(root);
+  }
+  skin::art::SetScale(1);
+  ok &= skin::art::PaintDesktopIcons(root);
   return ok ? 0 : 1;
 }

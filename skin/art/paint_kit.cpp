@@ -10,9 +10,23 @@
 
 namespace skin::art {
 
+namespace {
+int g_scale = 1;
+}  // namespace
+
+void SetScale(int scale) { g_scale = std::max(1, scale); }
+int Scale() { return g_scale; }
+
 QImage Canvas(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  QImage image(width * g_scale, height * g_scale, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(g_scale);
   image.fill(Qt::transparent);
+  return image;
+}
+
+QImage OpaqueCanvas(int width, int height) {
+  QImage image(width * g_scale, height * g_scale, QImage::Format_RGB32);
+  image.setDevicePixelRatio(g_scale);
   return image;
 }
 
@@ -54,12 +68,14 @@ QImage ShadowFrame(int size, int spread, int radius, int maxAlpha, QColor fill) 
   QImage image = Canvas(size, size);
   const double inner0 = spread;
   const double inner1 = size - spread;
-  for (int y = 0; y < size; ++y) {
+  // The falloff is computed per device pixel, measured in logical units.
+  const double unit = 1.0 / g_scale;
+  for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < size; ++x) {
+    for (int x = 0; x < image.width(); ++x) {
       // The shadow is offset a little downwards, as if lit from above.
-      const double d = RoundedRectDistance(x + 0.5, y + 0.5 - spread * 0.12, inner0, inner0, inner1,
-                                           inner1, radius);
+      const double d = RoundedRectDistance((x + 0.5) * unit, (y + 0.5) * unit - spread * 0.12,
+                                           inner0, inner0, inner1, inner1, radius);
       if (d <= 0) {
         continue;
       }
@@ -88,7 +104,12 @@ QFont UiFont(int pixelSize, bool bold) {
 }
 
 bool Save(const QImage& image, const QString& root, const QString& relativePath) {
-  const QString path = QDir(root).filePath(relativePath);
+  QString scaledPath = relativePath;
+  if (g_scale != 1) {
+    const qsizetype dot = scaledPath.lastIndexOf(QLatin1Char('.'));
+    scaledPath.insert(dot < 0 ? scaledPath.size() : dot, QStringLiteral("@%1x").arg(g_scale));
+  }
+  const QString path = QDir(root).filePath(scaledPath);
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
     std::fprintf(stderr, "cannot create the folder of %s\n", qPrintable(path));
     return false;

@@ -33,8 +33,16 @@ enum class State { Normal = 0, Hot = 1, Pushed = 2, Disabled = 3 };
 inline constexpr std::array<State, 4> kAllStates{State::Normal, State::Hot, State::Pushed,
                                                  State::Disabled};
 
-// A transparent ARGB canvas.
+// Every picture is painted once per scale: 1 for the plain file, 2 for `name@2x.ext` that the kit
+// picks on high-density screens. Painters work in logical pixels; the canvas carries the scale as
+// its device pixel ratio, so QPainter maps them to device pixels.
+void SetScale(int scale);
+int Scale();
+
+// A transparent ARGB canvas of width x height logical pixels at the current scale.
 QImage Canvas(int width, int height);
+// An opaque canvas (photos, saved as JPEG) at the current scale.
+QImage OpaqueCanvas(int width, int height);
 
 // Paints `cells` cells of cellWidth x cellHeight side by side; the painter of each cell is
 // translated to the cell's origin.
@@ -48,7 +56,8 @@ QImage ShadowFrame(int size, int spread, int radius, int maxAlpha, QColor fill);
 // The face used for Chinese text in the pictures.
 QFont UiFont(int pixelSize, bool bold = false);
 
-// Writes the picture to <root>/<relativePath>, creating folders; JPEG when the path ends in .jpg.
+// Writes the picture to <root>/<relativePath> (with "@2x" before the extension at scale 2),
+// creating folders; JPEG when the path ends in .jpg.
 // Returns false (after printing the reason) when the file cannot be written.
 bool Save(const QImage& image, const QString& root, const QString& relativePath);
 

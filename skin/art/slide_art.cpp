@@ -66,7 +66,7 @@ void Headline(QPainter& p, const QString& title, const QString& subtitle) {
 }
 
 QImage DawnHills() {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QImage image = OpaqueCanvas(kWidth, kHeight);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   Sky(p, QColor(0x3b, 0x6c, 0xd6), QColor(0xf6, 0xb3, 0x8e));
@@ -86,7 +86,7 @@ QImage DawnHills() {
 }
 
 QImage NightCity() {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QImage image = OpaqueCanvas(kWidth, kHeight);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   Sky(p, QColor(0x0b, 0x12, 0x2f), QColor(0x2a, 0x2f, 0x6e));
@@ -122,7 +122,7 @@ QImage NightCity() {
 }
 
 QImage Waves() {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QImage image = OpaqueCanvas(kWidth, kHeight);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   Sky(p, QColor(0x0f, 0x9b, 0x9b), QColor(0x1d, 0x5f, 0xb8));
@@ -145,7 +145,7 @@ QImage Waves() {
 }
 
 QImage RingedPlanet() {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QImage image = OpaqueCanvas(kWidth, kHeight);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   Sky(p, QColor(0x1a, 0x0f, 0x3a), QColor(0x4a, 0x1d, 0x5e));

@@ -75,6 +75,17 @@ void UseSkin(const std::map<std::string, std::string>& files) {
 
 void UseFixtureSkin() { UseSkin(FixtureFiles()); }
 
+std::string BuiltSkinArchive() {
+#ifdef TARNWICK_SKIN_ZIP
+  std::ifstream in(TARNWICK_SKIN_ZIP, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+#else
+  return {};
+#endif
+}
+
 bool PumpUntil(const std::function<bool()>& done, int maxMs) {
   QElapsedTimer clock;
   clock.start();

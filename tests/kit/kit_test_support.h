@@ -19,6 +19,8 @@ std::string PngBytes(int width, int height, std::uint32_t argb);
 std::map<std::string, std::string> FixtureFiles();
 void UseSkin(const std::map<std::string, std::string>& files);
 void UseFixtureSkin();
+// The program's real skin as built (skin.zip); empty when the tests were built without it.
+std::string BuiltSkinArchive();
 // Runs the event loop until `done` is true or about `maxMs` have passed.
 bool PumpUntil(const std::function<bool()>& done, int maxMs = 5000);
 void Pump(int ms);

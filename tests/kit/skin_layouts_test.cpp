@@ -2,31 +2,14 @@
 // look up by name, in their initial state.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "kit_test_support.h"
+#include "real_skin_fixture.h"
 
 namespace {
 
 using kittest::RecordingWindow;
 
-class SkinLayouts : public ::testing::Test {
- protected:
-  void SetUp() override {
-#ifdef TARNWICK_SKIN_ZIP
-    std::ifstream in(TARNWICK_SKIN_ZIP, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().empty()) GTEST_SKIP() << "skin archive not built";
-    // A built archive that the kit cannot open is a fault, not a reason to skip.
-    ASSERT_TRUE(kit::Application::Instance()->SetSkinZip(bytes.str()));
-#else
-    GTEST_SKIP() << "built without the skin";
-#endif
-  }
-  void TearDown() override { kittest::UseFixtureSkin(); }
-};
+using SkinLayouts = kittest::RealSkinTest;
 
 void ExpectControls(kit::PaintManager& pm, kit::Control* root,
                     std::initializer_list<const char16_t*> names) {

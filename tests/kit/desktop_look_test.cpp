@@ -1,0 +1,227 @@
+// How windows look on a real desktop: the shadow only where the window system blends it (a plain
+// border otherwise, same content size), the 2x pictures on high-density screens, and message
+// boxes that carry the program's icon, plain buttons, their owner's centre and the usual keys.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "compositing.h"
+#include "image_cache.h"
+#include "kit_test_support.h"
+#include "message_box_dialog.h"
+#include "painter.h"
+#include "window_host.h"
+
+namespace {
+
+using kittest::RecordingWindow;
+
+class DesktopLook : public ::testing::Test {
+ protected:
+  void SetUp() override { kittest::UseFixtureSkin(); }
+  void TearDown() override {
+    kit::detail::OverrideCompositing(std::nullopt);
+    kittest::UseFixtureSkin();
+  }
+};
+
+TEST_F(DesktopLook, WithoutCompositorTheShadowBecomesABorderAroundTheSameContent) {
+  kit::detail::OverrideCompositing(true);
+  RecordingWindow shadowed;
+  ASSERT_TRUE(shadowed.Create(nullptr, u"shadow"));
+  const kit::Rect shadowedClient = shadowed.Host()->ClientRect();
+  EXPECT_TRUE(shadowed.Host()->DrawsShadow());
+  EXPECT_TRUE(shadowed.Host()->testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_EQ(shadowed.GetWindowRect().Width(), 420);
+
+  kit::detail::OverrideCompositing(false);
+  RecordingWindow plain;
+  ASSERT_TRUE(plain.Create(nullptr, u"plain"));
+  kit::detail::WindowHost* host = plain.Host();
+  EXPECT_FALSE(host->DrawsShadow());
+  EXPECT_FALSE(host->testAttribute(Qt::WA_TranslucentBackground));
+  const kit::Rect client = host->ClientRect();
+  EXPECT_EQ(client.Width(), shadowedClient.Width());
+  EXPECT_EQ(client.Height(), shadowedClient.Height());
+  EXPECT_EQ(client.left, 1);
+  EXPECT_EQ(host->width(), client.Width() + 2);
+  EXPECT_EQ(host->height(), client.Height() + 2);
+  EXPECT_EQ(plain.GetPaintManager().GetRoot()->GetPos().Width(), client.Width());
+
+  plain.ShowWindow(true);
+  kittest::Pump(20);
+  const QImage image = host->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  const QColor border(0xDC, 0xE0, 0xE6);
+  for (int x = 0; x < image.width(); ++x) {
+    ASSERT_EQ(QColor(image.pixel(x, 0)), border) << "top edge at x=" << x;
+    ASSERT_EQ(QColor(image.pixel(x, image.height() - 1)), border) << "bottom edge at x=" << x;
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    ASSERT_EQ(QColor(image.pixel(0, y)), border) << "left edge at y=" << y;
+    ASSERT_EQ(QColor(image.pixel(image.width() - 1, y)), border) << "right edge at y=" << y;
+  }
+  // Nothing of the window is left transparent (it would show black without a compositor).
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      ASSERT_EQ(qAlpha(image.pixel(x, y)), 255) << x << "," << y;
+  plain.DestroyWindow();
+  shadowed.DestroyWindow();
+}
+
+TEST_F(DesktopLook, TheSkinsBorderColourIsUsed) {
+  kit::detail::OverrideCompositing(false);
+  auto files = kittest::FixtureFiles();
+  std::string& main = files["Main.xml"];
+  const std::string key = "shadowsize=\"10\"";
+  main.replace(main.find(key), key.size(), key + " bordercolor=\"#FF112233\"");
+  kittest::UseSkin(files);
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, u"border"));
+  window.ShowWindow(true);
+  kittest::Pump(20);
+  const QImage image = window.Host()->grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(0, image.height() / 2)), QColor(0x11, 0x22, 0x33));
+  window.DestroyWindow();
+}
+
+// A 2 x 2 picture and its 4 x 4 double-density twin whose quadrants have different colours.
+std::map<std::string, std::string> SkinWithTwoDensities() {
+  auto files = kittest::FixtureFiles();
+  files["Images/dot.png"] = kittest::PngBytes(2, 2, 0xFFFF0000);
+  QImage sharp(4, 4, QImage::Format_ARGB32);
+  sharp.fill(QColor(0, 0, 255));
+  QPainter(&sharp).fillRect(0, 0, 2, 2, QColor(0, 255, 0));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  sharp.save(&buffer, "PNG");
+  files["Images/dot@2x.png"] = png.toStdString();
+  files["Images/plain.png"] = kittest::PngBytes(2, 2, 0xFF00FFFF);
+  return files;
+}
+
+TEST_F(DesktopLook, HighDensityScreensGetTheDoubleSizePicture) {
+  kittest::UseSkin(SkinWithTwoDensities());
+  kit::detail::ImageCache cache;
+  const QImage& normal = cache.Get(QStringLiteral("Images/dot.png"), 1.0);
+  EXPECT_EQ(normal.size(), QSize(2, 2));
+  EXPECT_EQ(normal.devicePixelRatio(), 1.0);
+  const QImage& sharp = cache.Get(QStringLiteral("Images/dot.png"), 2.0);
+  EXPECT_EQ(sharp.size(), QSize(4, 4));
+  EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+  EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(2, 2));
+  // A picture without a twin is used as it is.
+  EXPECT_EQ(cache.Get(QStringLiteral("Images/plain.png"), 2.0).size(), QSize(2, 2));
+  EXPECT_EQ(kit::detail::DoubleDensityName(QStringLiteral("Images\\Header\\slide0.jpg")),
+            QStringLiteral("Images\\Header\\slide0@2x.jpg"));
+
+  // Painting on a 2x surface: a source part given in logical pixels takes the matching device
+  // pixels of the twin, one device pixel each, unblurred.
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, u"dpr"));
+  QImage canvas(4, 4, QImage::Format_ARGB32);
+  canvas.setDevicePixelRatio(2.0);
+  canvas.fill(Qt::white);
+  {
+    QPainter raw(&canvas);
+    kit::detail::Painter painter(raw, &window.GetPaintManager(), QRect(0, 0, 2, 2));
+    ASSERT_TRUE(painter.DrawImage(u"file='Images/dot.png' source='0,0,1,1'"));
+  }
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(QColor(canvas.pixel(x, y)), QColor(0, 255, 0)) << x << y;
+  window.DestroyWindow();
+}
+
+kit::MessageBoxRequest Request(kit::MessageButtons buttons) {
+  return kit::MessageBoxRequest{nullptr, u"所有文件已全部下载完成，请按教程安装使用！", u"恭喜您!",
+                                kit::MessageIcon::Information, buttons};
+}
+
+QIcon TestIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::darkCyan);
+  return QIcon(pixmap);
+}
+
+TEST_F(DesktopLook, MessageBoxKeepsTextsAndDropsButtonIcons) {
+  RecordingWindow owner;
+  ASSERT_TRUE(owner.Create(nullptr, u"owner"));
+  const QIcon icon = TestIcon();
+  owner.Host()->setWindowIcon(icon);
+  owner.ShowWindow(true);
+  kittest::Pump(10);
+  for (kit::MessageButtons buttons : {kit::MessageButtons::Ok, kit::MessageButtons::YesNo}) {
+    kit::detail::MessageBoxDialog box(Request(buttons), owner.Host());
+    EXPECT_EQ(box.text(), QStringLiteral("所有文件已全部下载完成，请按教程安装使用！"));
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("恭喜您!"));
+    EXPECT_EQ(box.icon(), QMessageBox::Information);
+    EXPECT_EQ(box.buttons().size(), buttons == kit::MessageButtons::YesNo ? 2 : 1);
+    for (QAbstractButton* button : box.buttons()) EXPECT_TRUE(button->icon().isNull());
+    EXPECT_EQ(box.windowIcon().cacheKey(), icon.cacheKey());
+    box.show();
+    kittest::Pump(20);
+    const QPoint ownerCentre = owner.Host()->frameGeometry().center();
+    EXPECT_LE((box.frameGeometry().center() - ownerCentre).manhattanLength(), 2)
+        << "box not centred on its owner";
+    box.hide();
+  }
+  owner.DestroyWindow();
+}
+
+// Runs the box modally and presses `key` once it is up; returns the answer.
+kit::MessageResult AnswerWithKey(kit::MessageButtons buttons, Qt::Key key, bool* wasModal,
+                                 bool* timedOut) {
+  kit::detail::MessageBoxDialog box(Request(buttons), nullptr);
+  QTimer::singleShot(0, &box, [&box, key, wasModal] {
+    *wasModal = box.isModal() || box.windowModality() != Qt::NonModal;
+    QTest::keyClick(&box, key);
+  });
+  // The deadline: a box the key did not close is closed here, and the test fails.
+  QTimer::singleShot(5000, &box, [&box, timedOut] {
+    *timedOut = true;
+    box.done(-1);
+  });
+  return box.Run();
+}
+
+TEST_F(DesktopLook, MessageBoxEnterTakesTheDefaultAndEscapeTheCancellingButton) {
+  struct KeyCase {
+    kit::MessageButtons buttons;
+    Qt::Key key;
+    kit::MessageResult expected;
+  };
+  const KeyCase cases[] = {
+      {kit::MessageButtons::YesNo, Qt::Key_Return, kit::MessageResult::Yes},
+      {kit::MessageButtons::YesNo, Qt::Key_Enter, kit::MessageResult::Yes},
+      {kit::MessageButtons::YesNo, Qt::Key_Escape, kit::MessageResult::No},
+      {kit::MessageButtons::Ok, Qt::Key_Return, kit::MessageResult::Ok},
+      {kit::MessageButtons::Ok, Qt::Key_Escape, kit::MessageResult::Ok},
+  };
+  for (const KeyCase& c : cases) {
+    bool modal = false;
+    bool timedOut = false;
+    EXPECT_EQ(AnswerWithKey(c.buttons, c.key, &modal, &timedOut), c.expected) << "key " << c.key;
+    EXPECT_FALSE(timedOut) << "the key did not close the box, key " << c.key;
+    EXPECT_TRUE(modal);
+  }
+}
+
+TEST_F(DesktopLook, OwnerlessMessageBoxCarriesTheApplicationIcon) {
+  const QIcon previous = QGuiApplication::windowIcon();
+  const QIcon icon = TestIcon();
+  QGuiApplication::setWindowIcon(icon);
+  kit::detail::MessageBoxDialog box(Request(kit::MessageButtons::Ok), nullptr);
+  EXPECT_FALSE(box.windowIcon().isNull());
+  EXPECT_EQ(box.windowIcon().cacheKey(), QGuiApplication::windowIcon().cacheKey());
+  QGuiApplication::setWindowIcon(previous);
+}
+
+}  // namespace

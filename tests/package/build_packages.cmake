@@ -1,0 +1,25 @@
+# The package_build test: runs cpack on this build tree into OUT unless the packages there are
+# newer than the program and every packaging input, so repeated test runs reuse them.
+#   cmake -DCPACK=... -DCONFIG=<build>/CPackConfig.cmake -DOUT=... -DINPUTS="a;b;..." -P build_packages.cmake
+file(GLOB debs "${OUT}/*.deb")
+file(GLOB tgzs "${OUT}/*.tar.gz")
+set(stale TRUE)
+if(debs AND tgzs)
+  set(stale FALSE)
+  list(GET debs 0 deb)
+  foreach(input ${INPUTS} ${CONFIG})
+    if("${input}" IS_NEWER_THAN "${deb}")
+      set(stale TRUE)
+    endif()
+  endforeach()
+endif()
+if(NOT stale)
+  message(STATUS "packages in ${OUT} are up to date")
+  return()
+endif()
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${CPACK}" --config "${CONFIG}" -B "${OUT}" -G "DEB;TGZ"
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cpack failed: ${result}")
+endif()
