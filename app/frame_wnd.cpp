@@ -1,21 +1,15 @@
 #include "app/frame_wnd.h"
 
 #include "exec/task_queue.h"
+#include "pages/skin_names.h"
 #include "platform/text.h"
 
 namespace {
 
+namespace skin = pages::skin;
+
 bool NameIs(const kit::Control* control, std::u16string_view name) {
-  if (control == nullptr) return false;
-  const std::u16string& own = control->GetName();
-  if (own.size() != name.size()) return false;
-  for (std::size_t i = 0; i < own.size(); ++i) {
-    auto lower = [](char16_t c) {
-      return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    };
-    if (lower(own[i]) != lower(name[i])) return false;
-  }
-  return true;
+  return control != nullptr && kit::NamesEqual(control->GetName(), name);
 }
 
 }  // namespace
@@ -39,17 +33,16 @@ void CFrameWnd::InitWindow() {
   SetIcon(kit::kAppIconResourceId);
   CenterWindow();
   kit::PaintManager& paint = GetPaintManager();
-  closeBtn_ = paint.FindControl(u"closebtn");
-  minBtn_ = paint.FindControl(u"minbtn");
-  titleLabel_ = paint.FindControl(u"uiTitle");
-  slide_ = paint.FindControl(u"Slide");
-  priceLabel_ = paint.FindControl(u"Price");
-  saveDir_ = paint.FindControl(u"SaveDir");
-  diskSpace_ = paint.FindControl(u"DiskSpace");
-  choiceDir_ = paint.FindControl(u"ChoiceDir");
-  loadingTimerStarted_ = SetTimer(pages::kLoadingTimer, 100);
+  closeBtn_ = paint.FindControl(skin::kCloseButton);
+  minBtn_ = paint.FindControl(skin::kMinimiseButton);
+  slide_ = paint.FindControl(skin::kSlide);
+  priceLabel_ = paint.FindControl(skin::kPrice);
+  saveDir_ = paint.FindControl(skin::kSaveDir);
+  diskSpace_ = paint.FindControl(skin::kDiskSpace);
+  choiceDir_ = paint.FindControl(skin::kChoiceDirButton);
+  loadingTimerStarted_ = SetTimer(pages::kLoadingTimer, pages::kLoadingTickMs);
   openedAt_ = MonotonicNow();
-  if (auto* loading = paint.Find<kit::LoadingSpinner>(u"Loading")) {
+  if (auto* loading = paint.Find<kit::LoadingSpinner>(skin::kLoading)) {
     loading->Start();
   }
   StartWorkerThreads();
@@ -65,7 +58,7 @@ bool CFrameWnd::ConfirmQuit() {
 
 void CFrameWnd::Notify(kit::TNotifyUI& msg) {
   const bool click = msg.type == kit::kNotifyClick;
-  if (click && NameIs(msg.sender, u"closebtn")) {
+  if (click && NameIs(msg.sender, skin::kCloseButton)) {
     if (ConfirmQuit()) {
       DestroyWindow();
     }
@@ -77,8 +70,6 @@ void CFrameWnd::Notify(kit::TNotifyUI& msg) {
   }
   if (click) {
     OnClick(msg);
-  } else if (msg.type == kit::kNotifyTabSelect) {
-    OnTabSelect(msg);
   } else if (msg.type == kit::kNotifyItemSelect) {
     OnItemSelect(msg);
   }
@@ -86,33 +77,33 @@ void CFrameWnd::Notify(kit::TNotifyUI& msg) {
 
 void CFrameWnd::OnClick(kit::TNotifyUI& msg) {
   kit::Control* sender = msg.sender;
-  if (NameIs(sender, u"kfBtn")) {
+  if (NameIs(sender, skin::kServiceButton)) {
     OpenServiceMenu(*sender);
-  } else if (NameIs(sender, u"ToWxpay")) {
+  } else if (NameIs(sender, skin::kWxpayButton)) {
     TaskQueue::Instance().Post([this] {
       BuildOrderDetails();
-      ShowPayPage(1);
+      ShowPayPage(pages::Payway::Wxpay);
     });
-  } else if (NameIs(sender, u"ToAlipay")) {
+  } else if (NameIs(sender, skin::kAlipayButton)) {
     TaskQueue::Instance().Post([this] {
       BuildOrderDetails();
-      ShowPayPage(2);
+      ShowPayPage(pages::Payway::Alipay);
     });
-  } else if (NameIs(sender, u"PrevUI")) {
+  } else if (NameIs(sender, skin::kPrevButton)) {
     OnPrevUI();
-  } else if (NameIs(sender, u"ToHistory")) {
+  } else if (NameIs(sender, skin::kHistoryButton)) {
     OpenOrderHistory();
-  } else if (NameIs(sender, u"ToDownload")) {
+  } else if (NameIs(sender, skin::kDownloadButton)) {
     OnDownloadClicked();
-  } else if (NameIs(sender, u"ChoiceDir")) {
+  } else if (NameIs(sender, skin::kChoiceDirButton)) {
     ChooseSaveFolder();
-  } else if (NameIs(sender, u"ToOpenDir")) {
+  } else if (NameIs(sender, skin::kOpenDirButton)) {
     OnOpenDirClicked();
   }
 }
 
 void CFrameWnd::OnItemSelect(kit::TNotifyUI& msg) {
-  if (NameIs(msg.sender, u"Version") || NameIs(msg.sender, u"Plugins")) {
+  if (NameIs(msg.sender, skin::kVersion) || NameIs(msg.sender, skin::kPlugins)) {
     ReadSelection();
   }
 }

@@ -16,13 +16,9 @@ class CFrameWnd : public pages::MainWindowBase, public Util::Singleton<CFrameWnd
 
   std::u16string GetWindowClassName() const override { return u"BrowserDlg"; }
   std::u16string GetSkinFile() override { return u"ReleaseDlg.xml"; }
-  // Where the skin comes from: no folder on disk, the embedded archive resource 131.
-  std::u16string GetSkinFolder() const { return u""; }
-  int GetResourceID() const { return kit::kSkinResourceId; }
   void InitWindow() override;
   void Notify(kit::TNotifyUI& msg) override;
   void OnClick(kit::TNotifyUI& msg) override;
-  void OnTabSelect(kit::TNotifyUI&) {}
   void OnItemSelect(kit::TNotifyUI& msg);
   kit::LResult OnSysCommand(kit::WParam wParam, kit::LParam lParam, bool& handled) override;
   kit::LResult HandleCustomMessage(std::uint32_t msg, kit::WParam wParam, kit::LParam lParam,

@@ -16,21 +16,6 @@ struct MenuLink {
 constexpr MenuLink kMenuLinks[] = {
     {u"Service", "advice"}, {u"Remote", "remote"}, {u"Unzip", "zip"}, {u"Advice", "advice"}};
 
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char16_t c) {
-      return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 }  // namespace
 
 void CFrameWnd::OpenServiceMenu(kit::Control& button) {
@@ -55,7 +40,7 @@ void CFrameWnd::OnMenuCommand(kit::WParam wParam) {
   }
   const char* key = nullptr;
   for (const MenuLink& link : kMenuLinks) {
-    if (EqualsIgnoringCase(name, link.item)) {
+    if (kit::NamesEqual(name, link.item)) {
       key = link.key;
       break;
     }
@@ -73,7 +58,7 @@ void CFrameWnd::OnMenuCommand(kit::WParam wParam) {
 }
 
 bool CFrameWnd::IsOpenableLink(std::u16string_view link) {
-  return StartsWithIgnoringCase(link, u"https://") || StartsWithIgnoringCase(link, u"http://");
+  return kit::NameStartsWith(link, u"https://") || kit::NameStartsWith(link, u"http://");
 }
 
 void CFrameWnd::OpenLink(const std::string& utf8Link) {

@@ -86,9 +86,4 @@ std::vector<TransferEvent> ProgressRelay::Drain(Clock::time_point now) {
   return out;
 }
 
-bool ProgressRelay::Empty() const {
-  std::lock_guard lock(mutex_);
-  return events_.empty();
-}
-
 }  // namespace download

@@ -48,7 +48,6 @@ class ProgressRelay {
   // soon after the last one handed out stays for a later drain.
   std::vector<TransferEvent> Drain(Clock::time_point now);
   std::vector<TransferEvent> Drain() { return Drain(Clock::now()); }
-  bool Empty() const;
 
  private:
   bool PushOther(TransferEvent event);

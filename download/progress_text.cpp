@@ -53,17 +53,20 @@ std::u16string RemainingTimeText(double announced, double receivedNow, double sp
 
 // A byte count with the unit the row uses, followed by suffix ("/s" for a speed).
 std::u16string FormatAmount(double bytes, const char* suffix) {
+  constexpr double kKibibyte = 1024.0;
+  constexpr double kMebibyte = 1024.0 * kKibibyte;
+  constexpr double kGibibyte = 1024.0 * kMebibyte;
   double amount = bytes;
   const char* unit = "B";
-  if (amount > 1073741824.0) {
+  if (amount > kGibibyte) {
     unit = "G";
-    amount /= 1073741824.0;
-  } else if (amount > 1048576.0) {
+    amount /= kGibibyte;
+  } else if (amount > kMebibyte) {
     unit = "M";
-    amount /= 1048576.0;
-  } else if (amount > 1024.0) {
+    amount /= kMebibyte;
+  } else if (amount > kKibibyte) {
     unit = "kB";
-    amount /= 1024.0;
+    amount /= kKibibyte;
   }
   const std::string text = platform::FixedDecimals(amount, 2) + unit + suffix;
   return WidenAscii(text.c_str());

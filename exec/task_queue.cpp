@@ -28,7 +28,7 @@ void TaskQueue::Post(Task task) {
     lock.unlock();
     return;  // dropped: `task` is destroyed unrun when this frame ends
   }
-  queue_.push_back(TaskEntry{true, std::move(task)});
+  queue_.push_back(std::move(task));
   lock.unlock();
   wakeUp_.notify_all();
 }
@@ -54,21 +54,18 @@ void TaskQueue::WorkerLoop() {
   for (;;) {
     Task task;
     bool taken = false;
-    bool runOnStop = false;
-    bool stopping = false;
     {
       std::unique_lock lock(mutex_);
       wakeUp_.wait(lock, [this] { return stop_ || !queue_.empty(); });
       if (!queue_.empty()) {
-        task = std::move(queue_.front().task);
-        runOnStop = queue_.front().runOnStop;
+        task = std::move(queue_.front());
         queue_.pop_front();
         taken = true;
       }
-      stopping = stop_;
     }
-    // The mutex is never held while a task runs, so a task may post further work.
-    if (taken && (!stopping || runOnStop) && task) {
+    // The mutex is never held while a task runs, so a task may post further work. Every task
+    // queued before the stop runs: Stop drains the queue.
+    if (taken && task) {
       try {
         task();
       } catch (const std::exception&) {

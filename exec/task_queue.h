@@ -29,16 +29,11 @@ class TaskQueue : public Util::Singleton<TaskQueue> {
  private:
   friend class Util::Singleton<TaskQueue>;
 
-  struct TaskEntry {
-    bool runOnStop = true;
-    Task task;
-  };
-
   void WorkerLoop();
 
   bool stop_ = false;
   std::mutex mutex_;
   std::condition_variable wakeUp_;
-  std::deque<TaskEntry> queue_;
+  std::deque<Task> queue_;
   std::thread worker_;
 };

@@ -2,6 +2,7 @@
 // Plain value types and message numbers shared by every kit header. Nothing here depends on Qt.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kit {
 
@@ -32,6 +33,11 @@ struct Rect {
   bool IsEmpty() const { return right <= left || bottom <= top; }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// Control names, attribute names and menu item names compare without regard to the case of
+// their ASCII letters, everywhere in the kit and in the code that uses it.
+bool NamesEqual(std::u16string_view a, std::u16string_view b);
+bool NameStartsWith(std::u16string_view name, std::u16string_view prefix);
 
 // Window message numbers the program and the kit exchange.
 inline constexpr std::uint32_t kWmClose = 16;

@@ -12,6 +12,7 @@
 #include "kit/kit.h"
 #include "pages/json_read.h"
 #include "pages/main_window_base.h"
+#include "pages/skin_names.h"
 #include "platform/os.h"
 #include "platform/text.h"
 #include "store/classify.h"
@@ -54,7 +55,7 @@ download::TransferSet& MainWindowBase::Transfers() {
 void MainWindowBase::BuildFileList(const nlohmann::json& files) {
   const std::vector<store::FileEntry> entries = store::ReadFileEntries(files);
   OnUi([this, &entries] {
-    auto* list = Find<kit::List>(u"Orders");
+    auto* list = Find<kit::List>(skin::kOrders);
     if (list == nullptr) {
       return;
     }
@@ -73,17 +74,17 @@ void MainWindowBase::BuildFileList(const nlohmann::json& files) {
         continue;
       }
       kit::PaintManager& paint = GetPaintManager();
-      if (auto* name = paint.FindSubControlByName(row.get(), u"Filename")) {
+      if (auto* name = paint.FindSubControlByName(row.get(), skin::kRowFilename)) {
         name->SetText(platform::FromUtf8(entry.file));
       }
-      if (auto* desc = paint.FindSubControlByName(row.get(), u"Desc")) {
+      if (auto* desc = paint.FindSubControlByName(row.get(), skin::kRowDesc)) {
         desc->SetText(platform::FromUtf8(entry.name));
       }
-      if (auto* state = paint.FindSubControlByName(row.get(), u"State")) {
+      if (auto* state = paint.FindSubControlByName(row.get(), skin::kRowState)) {
         state->SetText(u"就绪");
       }
-      if (auto* bar =
-              dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row.get(), u"Progress"))) {
+      if (auto* bar = dynamic_cast<kit::Progress*>(
+              paint.FindSubControlByName(row.get(), skin::kRowProgress))) {
         bar->SetValue(0);
       }
       // The URL passes through the locale's code set as the file name does, so both name the
@@ -99,8 +100,8 @@ void MainWindowBase::BuildFileList(const nlohmann::json& files) {
 
 void MainWindowBase::FetchFileList() {
   OnUi([this] {
-    SelectTab(u"DownTablayout", 0);
-    if (auto* wait = Find<kit::LoadingSpinner>(u"WaitList")) wait->Start();
+    SelectTab(skin::kFileListWaiting);
+    if (auto* wait = Find<kit::LoadingSpinner>(skin::kWaitList)) wait->Start();
   });
   const store::Reply reply = store::FetchOrderStatus(requestFrame_, state_.OrderSn(), &cancel_);
   if (state_.closing.load() != 0) {
@@ -112,7 +113,7 @@ void MainWindowBase::FetchFileList() {
     Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
   } else if (IsDeliverableOrder(result)) {
     BuildFileList(result.files);
-    OnUi([this] { SelectTab(u"DownTablayout", 1); });
+    OnUi([this] { SelectTab(skin::kFileList); });
     return;
   } else {
     // Every other reply, a body that is no JSON (an HTML error page) included, is an order the
@@ -122,7 +123,7 @@ void MainWindowBase::FetchFileList() {
         kit::MessageIcon::Error);
   }
   state_.pollingSuspended = 1;
-  OnUi([this] { SelectTab(u"MainTablayout", 0); });
+  OnUi([this] { SelectTab(skin::kProductPage); });
 }
 
 bool MainWindowBase::IsDeliverableOrder(const store::StatusResult& result) {
@@ -143,7 +144,7 @@ void MainWindowBase::OnDownloadClicked() {
   if (choiceDir_ != nullptr) {
     choiceDir_->SetEnabled(false);  // for good: the folder cannot change under running transfers
   }
-  auto* button = Find<kit::Control>(u"ToDownload");
+  auto* button = Find<kit::Control>(skin::kDownloadButton);
   if (button == nullptr) {
     return;
   }
@@ -171,7 +172,7 @@ void MainWindowBase::RunAllFinishedSequence(bool anyFailed) {
     KillTimer(kProgressTimer);  // nothing is left to report
     progressTimerStarted_ = false;
   }
-  if (auto* button = Find<kit::Control>(u"ToDownload")) button->SetVisible(false);
+  if (auto* button = Find<kit::Control>(skin::kDownloadButton)) button->SetVisible(false);
   if (anyFailed) {
     // Not every file arrived: say so instead of congratulating; the next run resumes them.
     Box(u"部分文件下载失败，请重新打开程序继续下载。", u"发生错误", kit::MessageIcon::Error);
@@ -189,7 +190,7 @@ void MainWindowBase::RunAllFinishedSequence(bool anyFailed) {
 }
 
 kit::Control* MainWindowBase::RowOf(std::int32_t index) {
-  auto* list = Find<kit::List>(u"Orders");
+  auto* list = Find<kit::List>(skin::kOrders);
   if (list == nullptr) return nullptr;
   for (int i = 0; i < list->GetCount(); ++i) {
     kit::Control* row = list->GetItemAt(i);
@@ -230,10 +231,10 @@ void MainWindowBase::ApplyTransferEvent(const download::TransferEvent& event) {
   kit::Control* row = RowOf(event.index);
   if (row == nullptr) return;
   kit::PaintManager& paint = GetPaintManager();
-  auto* bar = dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row, u"Progress"));
+  auto* bar = dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row, skin::kRowProgress));
   if (event.kind == Kind::Progress) {
     if (bar != nullptr) bar->SetValue(download::ProgressPercent(event.announced, event.received));
-    if (auto* info = paint.FindSubControlByName(row, u"Info")) {
+    if (auto* info = paint.FindSubControlByName(row, skin::kRowInfo)) {
       info->SetText(
           download::RowInfoText(event.announced, event.received, event.speed, event.remaining));
     }
@@ -242,7 +243,7 @@ void MainWindowBase::ApplyTransferEvent(const download::TransferEvent& event) {
   if (event.kind == Kind::State && event.code == CDownloader::StateDone && bar != nullptr) {
     bar->SetValue(100);
   }
-  auto* state = paint.FindSubControlByName(row, u"State");
+  auto* state = paint.FindSubControlByName(row, skin::kRowState);
   if (state == nullptr || state->GetTag() != 0) {
     return;  // final: never changed again
   }

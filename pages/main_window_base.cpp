@@ -8,6 +8,7 @@
 
 #include "exec/thread_pool.h"
 #include "pages/client_values.h"
+#include "pages/skin_names.h"
 #include "store/settings.h"
 #include "store/user_agent.h"
 
@@ -70,7 +71,7 @@ void MainWindowBase::StopWorkerThreads() {
 }
 
 void MainWindowBase::OnFinalMessage() {
-  closeBtn_ = minBtn_ = titleLabel_ = slide_ = priceLabel_ = nullptr;
+  closeBtn_ = minBtn_ = slide_ = priceLabel_ = nullptr;
   saveDir_ = diskSpace_ = choiceDir_ = nullptr;
 }
 
@@ -81,13 +82,14 @@ bool MainWindowBase::PollPause() {
 }
 
 void MainWindowBase::OnLoadingTimer() {
-  const std::int64_t elapsedSeconds = (MonotonicNow() - openedAt_) / 1000000000;
-  if (elapsedSeconds <= 60) {
+  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+  const std::int64_t elapsedSeconds = (MonotonicNow() - openedAt_) / kNanosecondsPerSecond;
+  if (elapsedSeconds <= kLoadingTimeOutSeconds) {
     return;
   }
   KillTimer(kLoadingTimer);
   loadingTimerStarted_ = false;
-  if (auto* failed = Find<kit::Control>(u"Failed")) {
+  if (auto* failed = Find<kit::Control>(skin::kFailed)) {
     failed->SetVisible(true);
   }
   if (closeBtn_ != nullptr) {

@@ -39,8 +39,16 @@ inline constexpr std::uint32_t kWmHistoryDownload = kit::kWmUser + 155;  // 1179
 // Timers of the main window.
 inline constexpr std::uint32_t kLoadingTimer = 2000;
 inline constexpr std::uint32_t kSlideTimer = 2019;
+// How often the loading page looks at the clock, and how long it waits for the product.
+inline constexpr std::uint32_t kLoadingTickMs = 100;
+inline constexpr std::int64_t kLoadingTimeOutSeconds = 60;
+// How long each picture of the product page's carousel stays.
+inline constexpr std::uint32_t kSlideIntervalMs = 3000;
 // Drains the transfer reports onto the rows about ten times a second.
 inline constexpr std::uint32_t kProgressTimer = 2100;
+
+// The two ways to pay; the payment buttons and the order history choose one.
+enum class Payway { Wxpay, Alipay };
 
 // The order-details line in the kit's mark-up around an item text.
 std::u16string OrderDetailsLine(std::u16string_view itemText);
@@ -52,7 +60,6 @@ class MainWindowBase : public kit::WindowImplBase {
 
   FrameState& State() { return state_; }
   const store::RequestFrame& RequestFrame() const { return requestFrame_; }
-  std::uint32_t FingerprintChecksum() const { return fingerprintChecksum_; }
 
   // ---- product: fetch thread and page (product fetch, product page) ----
   void FetchProduct();
@@ -62,7 +69,7 @@ class MainWindowBase : public kit::WindowImplBase {
 
   // ---- payment page, order creation, polling ----
   void BuildOrderDetails();
-  void ShowPayPage(int payway);
+  void ShowPayPage(Payway payway);
   bool CreateOrder(std::string& qrImage);
   bool ShowQrImage(const std::string& bytes);
   void ReportConnectionFailure();
@@ -101,7 +108,6 @@ class MainWindowBase : public kit::WindowImplBase {
   download::TransferSet& Transfers();
   std::int32_t FileCount() const { return transfers_ ? transfers_->FileCount() : 0; }
   std::int32_t FinishedCount() const { return transfers_ ? transfers_->FinishedCount() : 0; }
-  std::size_t DownloaderCount() const { return transfers_ ? transfers_->Size() : 0; }
 
   // The window is gone: the kept control pointers die with its control tree.
   void OnFinalMessage() override;
@@ -153,7 +159,6 @@ class MainWindowBase : public kit::WindowImplBase {
   // Controls kept by InitWindow; a control missing from the layout leaves its pointer null.
   kit::Control* closeBtn_ = nullptr;
   kit::Control* minBtn_ = nullptr;
-  kit::Control* titleLabel_ = nullptr;
   kit::Control* slide_ = nullptr;
   kit::Control* priceLabel_ = nullptr;
   kit::Control* saveDir_ = nullptr;

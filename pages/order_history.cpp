@@ -5,18 +5,21 @@
 #include "pages/json_read.h"
 #include "pages/main_window_base.h"
 #include "pages/order_view.h"
+#include "pages/skin_names.h"
 #include "pages/text_format.h"
 #include "platform/text.h"
+#include "store/classify.h"
 #include "store/json_number.h"
 
 using nlohmann::json;
+namespace skin = pages::skin;
 
 COrderView::COrderView(pages::MainWindowBase& mainWindow) : mainWindow_(mainWindow) {}
 
 COrderView::PaymentState COrderView::StateOf(const json* status) {
   const std::int32_t value = status != nullptr && status->is_number() ? store::ToInt32(*status) : 0;
-  if (value == 2) return PaymentState::Paid;
-  if (value == 1) return PaymentState::Paying;
+  if (value == store::kStatusPaid) return PaymentState::Paid;
+  if (value == store::kStatusScanned) return PaymentState::Paying;
   return PaymentState::Unpaid;
 }
 
@@ -34,8 +37,8 @@ COrderView::RowTexts COrderView::TextsForStatus(const json* status) {
 
 void COrderView::InitWindow() {
   kit::PaintManager& paint = GetPaintManager();
-  orders_ = paint.Find<kit::List>(u"Orders");
-  closeBtn_ = paint.FindControl(u"closebtn");
+  orders_ = paint.Find<kit::List>(skin::kOrders);
+  closeBtn_ = paint.FindControl(skin::kCloseButton);
 
   const auto document = mainWindow_.State().Product();
   const json* data = pages::ProductData(*document);
@@ -49,23 +52,23 @@ void COrderView::InitWindow() {
       continue;
     }
     // Members of another type than expected leave their label empty; the row stays usable.
-    if (auto* time = paint.FindSubControlByName(row.get(), u"Time")) {
+    if (auto* time = paint.FindSubControlByName(row.get(), skin::kRowTime)) {
       if (const std::string* text = pages::StringMember(entry, "create_at")) {
         time->SetText(platform::FromUtf8(*text));
       }
     }
-    if (auto* version = paint.FindSubControlByName(row.get(), u"Version")) {
+    if (auto* version = paint.FindSubControlByName(row.get(), skin::kRowVersion)) {
       if (const std::string* text = pages::StringMember(entry, "title")) {
         version->SetText(platform::FromUtf8(*text));
       }
     }
-    if (auto* price = paint.FindSubControlByName(row.get(), u"Price")) {
+    if (auto* price = paint.FindSubControlByName(row.get(), skin::kRowPrice)) {
       if (const json* value = pages::NumberMember(entry, "price")) {
         price->SetText(pages::TwoDecimals(value->get<double>()));
       }
     }
-    auto* status = paint.FindSubControlByName(row.get(), u"Status");
-    auto* handle = paint.FindSubControlByName(row.get(), u"Handle");
+    auto* status = paint.FindSubControlByName(row.get(), skin::kRowStatus);
+    auto* handle = paint.FindSubControlByName(row.get(), skin::kRowHandle);
     if (status != nullptr && handle != nullptr) {
       const RowTexts texts = TextsForStatus(pages::Member(entry, "status"));
       status->SetText(texts.status);
@@ -92,11 +95,9 @@ void COrderView::OnClick(kit::TNotifyUI& msg) {
     Close();
     return;
   }
-  std::u16string name = msg.sender->GetName();
-  for (char16_t& c : name) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  if (name.size() <= 5 || name.compare(0, 5, u"item_") != 0) {
+  const std::u16string& name = msg.sender->GetName();
+  if (name.size() <= skin::kRowActionPrefix.size() ||
+      !kit::NameStartsWith(name, skin::kRowActionPrefix)) {
     return;
   }
   const std::uintptr_t index = msg.sender->GetTag();
@@ -179,9 +180,9 @@ void MainWindowBase::OnHistoryPay(kit::WParam wParam) {
     return;
   }
   if (*payby == "wxpay") {
-    TaskQueue::Instance().Post([this] { ShowPayPage(1); });
+    TaskQueue::Instance().Post([this] { ShowPayPage(pages::Payway::Wxpay); });
   } else if (*payby == "alipay") {
-    TaskQueue::Instance().Post([this] { ShowPayPage(2); });
+    TaskQueue::Instance().Post([this] { ShowPayPage(pages::Payway::Alipay); });
   }
 }
 
@@ -196,7 +197,7 @@ void MainWindowBase::OnHistoryDownload(kit::WParam wParam) {
   ApplyHistoryEntry(*entry);
   TaskQueue::Instance().Post([this] {
     state_.pollingSuspended = 1;
-    OnUi([this] { SelectTab(u"MainTablayout", 2); });
+    OnUi([this] { SelectTab(skin::kDownloadPage); });
     FetchFileList();
   });
 }

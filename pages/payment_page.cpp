@@ -9,6 +9,7 @@
 #include "pages/client_values.h"
 #include "pages/json_read.h"
 #include "pages/main_window_base.h"
+#include "pages/skin_names.h"
 #include "pages/text_format.h"
 #include "platform/text.h"
 #include "store/classify.h"
@@ -20,14 +21,14 @@ namespace {
 constexpr char16_t kDetailsHead[] = u"<f 11><c #07070d>订单详情：</c><c #ff0000>";
 constexpr char16_t kDetailsTail[] = u"</c></f>";
 
-struct PaymentWay {
+struct PaywayTexts {
   const char* payby;
   const char16_t* name;
   const char16_t* icon;
 };
 
-PaymentWay WayOf(int payway) {
-  if (payway == 1) {
+PaywayTexts TextsOf(Payway payway) {
+  if (payway == Payway::Wxpay) {
     return {"wxpay", u"微信支付", u"Images/wxpay.png"};
   }
   return {"alipay", u"支付宝支付", u"Images/alipay.png"};
@@ -57,19 +58,19 @@ void MainWindowBase::BuildOrderDetails() {
   state_.SetOrderDetails(OrderDetailsLine(item));
 }
 
-void MainWindowBase::ShowPayPage(int payway) {
+void MainWindowBase::ShowPayPage(Payway payway) {
   if (state_.closing.load() != 0) {
     return;  // queued before the user quit (a double click): no order after the quit
   }
-  const PaymentWay way = WayOf(payway);
+  const PaywayTexts way = TextsOf(payway);
   OnUi([this] {
     if (closeBtn_ != nullptr) closeBtn_->SetEnabled(false);
-    SelectTab(u"QRTablayout", 0);
+    SelectTab(skin::kQrWaiting);
     // From here the poller asks for the current order number, which may still be an earlier
     // order's until the new one has been created.
     state_.pollingSuspended = 0;
-    SelectTab(u"MainTablayout", 1);
-    if (auto* wait = Find<kit::LoadingSpinner>(u"WaitIcon")) wait->Start();
+    SelectTab(skin::kPaymentPage);
+    if (auto* wait = Find<kit::LoadingSpinner>(skin::kWaitIcon)) wait->Start();
   });
   state_.SetPayby(way.payby);
 
@@ -81,11 +82,11 @@ void MainWindowBase::ShowPayPage(int payway) {
   }
   const std::u16string details = state_.OrderDetails();
   OnUi([this, way, help, details] {
-    SetControlText(u"PaywayName", way.name);
-    if (auto* icon = Find<kit::Control>(u"PaywayIcon")) icon->SetBkImage(way.icon);
-    SetControlText(u"PayStatus", u"获取支付二维码中");
-    SetControlText(u"WaresDetail", details);
-    if (help) SetControlText(u"Promopt", *help);
+    SetControlText(skin::kPaywayName, way.name);
+    if (auto* icon = Find<kit::Control>(skin::kPaywayIcon)) icon->SetBkImage(way.icon);
+    SetControlText(skin::kPayStatus, u"获取支付二维码中");
+    SetControlText(skin::kWaresDetail, details);
+    if (help) SetControlText(skin::kPromopt, *help);
   });
 
   std::string qrImage;
@@ -102,9 +103,9 @@ void MainWindowBase::ShowPayPage(int payway) {
   }
   OnUi([this, ok = created && shown] {
     if (ok) {
-      SelectTab(u"QRTablayout", 1);
+      SelectTab(skin::kQrShown);
     } else {
-      SetControlText(u"PayStatus", u"获取二维码失败");
+      SetControlText(skin::kPayStatus, u"获取二维码失败");
     }
     if (closeBtn_ != nullptr) closeBtn_->SetEnabled(true);
   });
@@ -122,7 +123,7 @@ bool MainWindowBase::CreateOrder(std::string& qrImage) {
   auto refuse = [this](const std::string& message, std::u16string caption) {
     Box(platform::FromUtf8(message), caption, kit::MessageIcon::Error);
     state_.pollingSuspended = 1;
-    OnUi([this] { SelectTab(u"MainTablayout", 0); });
+    OnUi([this] { SelectTab(skin::kProductPage); });
   };
 
   switch (result.outcome) {
@@ -162,8 +163,8 @@ bool MainWindowBase::ShowQrImage(const std::string& bytes) {
     if (!paint.AddImageFromBytes(u"PayQrcode.png", bytes, 0xFFFAFAFA)) {
       return;
     }
-    SetControlText(u"PayStatus", u"应付：" + TwoDecimals(static_cast<double>(price)) + u"元");
-    auto* qrcode = Find<kit::Control>(u"QRcode");
+    SetControlText(skin::kPayStatus, u"应付：" + TwoDecimals(static_cast<double>(price)) + u"元");
+    auto* qrcode = Find<kit::Control>(skin::kQrCode);
     if (qrcode == nullptr) {
       return;
     }
@@ -176,13 +177,13 @@ bool MainWindowBase::ShowQrImage(const std::string& bytes) {
 void MainWindowBase::ReportConnectionFailure() {
   Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
   state_.pollingSuspended = 1;
-  OnUi([this] { SelectTab(u"MainTablayout", 0); });
+  OnUi([this] { SelectTab(skin::kProductPage); });
 }
 
 void MainWindowBase::OnPrevUI() {
   ReadSelection();
   state_.pollingSuspended = 1;
-  SelectTab(u"MainTablayout", 0);
+  SelectTab(skin::kProductPage);
 }
 
 }  // namespace pages

@@ -2,6 +2,7 @@
 // once per interval, shows the scan, and on payment moves to the download page with the files.
 #include "kit/kit.h"
 #include "pages/main_window_base.h"
+#include "pages/skin_names.h"
 #include "platform/text.h"
 #include "store/classify.h"
 #include "store/endpoints.h"
@@ -26,7 +27,7 @@ void MainWindowBase::PollPaymentStatus() {
       const store::StatusResult result = store::ClassifyStatusReply(reply);
       if (result.outcome == store::StatusOutcome::Status) {
         if (result.status == store::kStatusScanned) {
-          OnUi([this] { SetControlText(u"PayStatus", u"扫码成功，请支付！"); });
+          OnUi([this] { SetControlText(skin::kPayStatus, u"扫码成功，请支付！"); });
         } else if (result.status == store::kStatusPaid) {
           HandlePaidReply(result.files);
         }
@@ -53,8 +54,8 @@ void MainWindowBase::HandlePaidReply(const nlohmann::json& files) {
   state_.pollingSuspended = 1;
   bool hasDownTab = false;
   OnUi([this, &hasDownTab] {
-    SelectTab(u"MainTablayout", 2);
-    hasDownTab = Find<kit::TabLayout>(u"DownTablayout") != nullptr;
+    SelectTab(skin::kDownloadPage);
+    hasDownTab = Find<kit::TabLayout>(skin::kDownTablayout) != nullptr;
   });
   if (!hasDownTab) {
     return;
@@ -62,7 +63,7 @@ void MainWindowBase::HandlePaidReply(const nlohmann::json& files) {
   if (files.is_array()) {
     BuildFileList(files);
   }
-  OnUi([this] { SelectTab(u"DownTablayout", 1); });
+  OnUi([this] { SelectTab(skin::kFileList); });
   Box(u"付款完成，您可以开始下载！", u"完成", kit::MessageIcon::None);
 }
 

@@ -3,6 +3,7 @@
 #include "kit/kit.h"
 #include "pages/client_values.h"
 #include "pages/main_window_base.h"
+#include "pages/skin_names.h"
 #include "platform/text.h"
 #include "store/classify.h"
 #include "store/endpoints.h"
@@ -34,12 +35,12 @@ void MainWindowBase::FetchProduct() {
         const bool startSlides = result.hasSlides;
         OnUi([this, startSlides] {
           FillProductPage();
-          SelectTab(u"MainTablayout", 0);
+          SelectTab(skin::kProductPage);
           if (closeBtn_ != nullptr) {
             closeBtn_->SetEnabled(true);
           }
           if (startSlides) {
-            slideTimerStarted_ = SetTimer(kSlideTimer, 3000);
+            slideTimerStarted_ = SetTimer(kSlideTimer, kSlideIntervalMs);
           }
         });
         if (result.verify && *result.verify != fingerprintChecksum_) {
@@ -49,7 +50,7 @@ void MainWindowBase::FetchProduct() {
         }
         if (result.hasHistory) {
           OnUi([this] {
-            if (auto* history = Find<kit::Control>(u"ToHistory")) {
+            if (auto* history = Find<kit::Control>(skin::kHistoryButton)) {
               history->SetVisible(true);
             }
           });

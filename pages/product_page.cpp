@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 #include "pages/json_read.h"
 #include "pages/main_window_base.h"
+#include "pages/skin_names.h"
 #include "pages/text_format.h"
 #include "platform/text.h"
 #include "store/json_number.h"
@@ -75,7 +76,7 @@ void MainWindowBase::FillProductPage() {
   if (const std::string* title = StringMember(*data, "title")) {
     name = platform::FromUtf8(*title);
   }
-  SetControlText(u"Name", name + u"和修改器");
+  SetControlText(skin::kName, name + u"和修改器");
   if (priceLabel_ != nullptr) {
     priceLabel_->SetText(u"-");
   }
@@ -85,15 +86,15 @@ void MainWindowBase::FillProductPage() {
     const json* alipay = Member(*options, "alipay");
     if (wxpay != nullptr && wxpay->is_boolean() && alipay != nullptr && alipay->is_boolean()) {
       if (!wxpay->get<bool>()) {
-        if (auto* button = Find<kit::Control>(u"ToWxpay")) button->SetVisible(false);
+        if (auto* button = Find<kit::Control>(skin::kWxpayButton)) button->SetVisible(false);
       }
       if (!alipay->get<bool>()) {
-        if (auto* button = Find<kit::Control>(u"ToAlipay")) button->SetVisible(false);
+        if (auto* button = Find<kit::Control>(skin::kAlipayButton)) button->SetVisible(false);
       }
     }
   }
 
-  if (auto* versions = Find<kit::Combo>(u"Version")) {
+  if (auto* versions = Find<kit::Combo>(skin::kVersion)) {
     if (const json* items = Member(*data, "items"); items != nullptr && items->is_array()) {
       if (auto id = FillEntryList(*versions, *items)) {
         state_.productid = *id;
@@ -103,8 +104,8 @@ void MainWindowBase::FillProductPage() {
 
   const json* plugins = Member(*data, "plugins");
   if (plugins != nullptr && plugins->is_array() && !plugins->empty()) {
-    if (auto* flags = Find<kit::Control>(u"PluginFlags")) flags->SetVisible(true);
-    if (auto* list = Find<kit::Combo>(u"Plugins")) {
+    if (auto* flags = Find<kit::Control>(skin::kPluginFlags)) flags->SetVisible(true);
+    if (auto* list = Find<kit::Combo>(skin::kPlugins)) {
       if (auto id = FillEntryList(*list, *plugins)) {
         state_.pluginid = *id;
       }
@@ -112,11 +113,11 @@ void MainWindowBase::FillProductPage() {
   }
 
   if (const std::string* gift = StringMember(*data, "gift")) {
-    if (auto* flags = Find<kit::Control>(u"GiftFlags")) flags->SetVisible(true);
-    SetControlText(u"Gift", platform::FromUtf8(*gift));
+    if (auto* flags = Find<kit::Control>(skin::kGiftFlags)) flags->SetVisible(true);
+    SetControlText(skin::kGift, platform::FromUtf8(*gift));
   }
   if (const std::string* help = StringMember(*data, "help")) {
-    SetControlText(u"Help", platform::FromUtf8(*help));
+    SetControlText(skin::kHelp, platform::FromUtf8(*help));
   }
 }
 
@@ -148,8 +149,8 @@ void MainWindowBase::ReadSelection() {
       price = price + entryPrice->get<float>();
     }
   };
-  addSelection(u"Version", "items", state_.productid);
-  addSelection(u"Plugins", "plugins", state_.pluginid);
+  addSelection(skin::kVersion, "items", state_.productid);
+  addSelection(skin::kPlugins, "plugins", state_.pluginid);
 
   state_.price = price;
   if (priceLabel_ != nullptr) {

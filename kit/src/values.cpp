@@ -161,3 +161,14 @@ ImageRef ParseImageRef(std::u16string_view value) {
 }
 
 }  // namespace kit::detail
+
+namespace kit {
+
+bool NamesEqual(std::u16string_view a, std::u16string_view b) { return detail::EqualsNoCase(a, b); }
+
+bool NameStartsWith(std::u16string_view name, std::u16string_view prefix) {
+  return name.size() >= prefix.size() &&
+         detail::EqualsNoCase(name.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace kit
