@@ -1,5 +1,7 @@
 #include "download/connection_setup.h"
 
+#include "download/curl_resources.h"
+
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -104,5 +106,19 @@ void ConfigureConnection(CURL* handle, const std::string& url, const std::string
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &InstallTrustStore);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, trust);
 }
+
+SharedConnections::SharedConnections(CURL* handle, const std::string& storeCaFile)
+    : handle_(handle) {
+  // Released when the worker thread ends, after its last transfer has detached.
+  thread_local std::map<std::string, std::unique_ptr<CurlShare>> shares;
+  std::unique_ptr<CurlShare>& share = shares[SystemBundle(handle) + '\n' + storeCaFile];
+  if (!share) {
+    share = std::make_unique<CurlShare>();
+  }
+  curl_easy_setopt(handle_, CURLOPT_SHARE, share->Get());
+}
+
+// A handle that outlives its transfer (the list keeps them) must not keep the thread's share.
+SharedConnections::~SharedConnections() { curl_easy_setopt(handle_, CURLOPT_SHARE, nullptr); }
 
 }  // namespace download

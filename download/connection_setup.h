@@ -13,4 +13,22 @@ namespace download {
 // stays on.
 void ConfigureConnection(CURL* handle, const std::string& url, const std::string& storeCaFile);
 
+// Lets one transfer use the live connections, TLS sessions and resolved names that earlier
+// transfers of the calling thread left with the same trust settings, and leaves its own there,
+// for as long as this object lives. Connections are kept per thread because libcurl's shared
+// connection cache is documented as unsafe between concurrent threads; each pool worker runs one
+// transfer at a time, so files on one worker reuse each other's connections. A connection is
+// never reused under other trust settings: each configuration has a cache of its own.
+// Construct and destroy on the thread that runs the transfer, around curl_easy_perform.
+class SharedConnections {
+ public:
+  SharedConnections(CURL* handle, const std::string& storeCaFile);
+  ~SharedConnections();
+  SharedConnections(const SharedConnections&) = delete;
+  SharedConnections& operator=(const SharedConnections&) = delete;
+
+ private:
+  CURL* handle_;
+};
+
 }  // namespace download

@@ -238,6 +238,7 @@ void CDownloader::ResetResponse() {
 }
 
 bool CDownloader::Perform() {
+  const download::SharedConnections shared(handle_.get(), caFile_);
   std::optional<CURLcode> result = PerformChecked();
   if (result) {
     result = RetryTransientFailures(*result);
@@ -318,8 +319,10 @@ bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
   }
   const double remote = remoteSize_;
   if (remote >= 0.0) {
+    // A transfer that announced its length must announce the probed one; a chunked answer is
+    // judged by the bytes on disk alone.
     const double difference = total_ - remote;
-    if (!(difference > -1e-5 && difference < 1e-5)) {
+    if (total_ > 0.0 && !(difference > -1e-5 && difference < 1e-5)) {
       // The file changed between the probe and the transfer; a new start probes again.
       Fail(download::TransferFailure::Network);
       return false;

@@ -46,11 +46,7 @@ int CDownloader::OnProgressTick(void* object, curl_off_t announced, curl_off_t r
   if (self->paused_ || receivedNow < 1) {
     return 0;
   }
-  // A file whose server announces no length still shows what has arrived; for the others the
-  // figures start once libcurl knows the length.
-  if (announced < 1 && self->remoteSize_ >= 0.0) {
-    return 0;
-  }
+  // An answer without a length still shows what has arrived (announced 0: bytes and speed).
   self->ReportProgress(static_cast<double>(announced), static_cast<double>(receivedNow));
   return 0;
 }

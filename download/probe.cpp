@@ -11,8 +11,30 @@ namespace {
 // deliver the file either, and the worker must not be held for ever.
 constexpr long kProbeTimeoutSeconds = 120;
 
-std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* head) {
-  static_cast<ResponseHead*>(head)->AddLine(std::string_view(data, size * count));
+// The probe asks for the first byte only, so that reading its answer to the end leaves the
+// connection ready for the file's transfer. A server that ignores the range sends the whole file:
+// the probe stops reading after the headers (and its connection is closed).
+constexpr std::size_t kProbeBodyLimit = 64 * 1024;
+
+struct ProbeState {
+  ResponseHead head;
+  std::size_t bodyBytes = 0;
+  bool cutShort = false;
+};
+
+std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* state) {
+  static_cast<ProbeState*>(state)->head.AddLine(std::string_view(data, size * count));
+  return size * count;
+}
+
+std::size_t SkimBody(char* /*data*/, std::size_t size, std::size_t count, void* state) {
+  auto* probe = static_cast<ProbeState*>(state);
+  probe->bodyBytes += size * count;
+  const bool whole = probe->head.Status() == 200;
+  if (whole || probe->bodyBytes > kProbeBodyLimit) {
+    probe->cutShort = true;
+    return 0;
+  }
   return size * count;
 }
 
@@ -31,19 +53,22 @@ ProbeResult ProbeRemoteFile(const std::string& url, const std::string& storeCaFi
     return probe;
   }
   CURL* handle = easy.get();
-  ResponseHead head;
+  ProbeState state;
   ConfigureConnection(handle, url, storeCaFile);
-  curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
-  curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+  SharedConnections shared(handle, storeCaFile);
+  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(handle, CURLOPT_RANGE, "0-0");
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kProbeTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CollectHeader);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &head);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &SkimBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
   // Lets the teardown cut a probe short instead of waiting for the server.
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &StopTick);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   const CURLcode result = curl_easy_perform(handle);
-  if (result != CURLE_OK) {
+  if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && state.cutShort)) {
     probe.failure = FailureOfCurl(result);
     return probe;
   }
@@ -52,6 +77,14 @@ ProbeResult ProbeRemoteFile(const std::string& url, const std::string& storeCaFi
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
       curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
     return probe;
+  }
+  const auto total = state.head.RangeTotal();
+  if (status == 206) {
+    length = total.value_or(-1);
+  } else if (status == 416 && total == 0) {
+    // The first byte of an empty file cannot be sent: the file is there and has no bytes.
+    status = 200;
+    length = 0;
   }
   // An error page has a length too, but not the file's: deciding on it would delete or cut
   // the files on disk.
@@ -62,7 +95,7 @@ ProbeResult ProbeRemoteFile(const std::string& url, const std::string& storeCaFi
   probe.ok = true;
   probe.failure = TransferFailure::None;
   probe.remote.size = length;  // -1 when no length is announced
-  probe.remote.validator = head.Validator();
+  probe.remote.validator = state.head.Validator();
   return probe;
 }
 

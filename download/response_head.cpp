@@ -88,4 +88,23 @@ std::optional<std::int64_t> ResponseHead::RangeStart() const {
   return first;
 }
 
+std::optional<std::int64_t> ResponseHead::RangeTotal() const {
+  const auto range = Header("Content-Range");
+  if (!range || range->size() < 6 ||
+      !EqualNoCase(std::string_view(*range).substr(0, 6), "bytes ")) {
+    return std::nullopt;
+  }
+  const auto slash = range->rfind('/');
+  if (slash == std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string_view total = Trim(std::string_view(*range).substr(slash + 1));
+  std::int64_t length = 0;
+  const auto [end, error] = std::from_chars(total.data(), total.data() + total.size(), length);
+  if (error != std::errc() || end != total.data() + total.size() || total.empty()) {
+    return std::nullopt;
+  }
+  return length;
+}
+
 }  // namespace download

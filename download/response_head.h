@@ -26,6 +26,9 @@ class ResponseHead {
   // First byte of a "Content-Range: bytes FIRST-LAST/..." answer; nullopt for "bytes */N",
   // another unit or no such header.
   std::optional<std::int64_t> RangeStart() const;
+  // The complete length N of a "Content-Range: bytes .../N" answer; nullopt when it is "*" or
+  // there is no such header.
+  std::optional<std::int64_t> RangeTotal() const;
 
  private:
   long status_ = 0;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Engine throughput over loopback HTTPS: the client's transfer engine against curl --parallel and
 # aria2c on the same files in the same run, served by nginx.
-#   bench/download/run.sh [--quick] [--repeat N] [--results FILE]
+#   bench/download/run.sh [--quick] [--repeat N] [--results FILE] [--only-many-small]
 # --quick uses 32 x 8 MiB and 2 x 128 MiB instead of 32 x 64 MiB and 2 x 1 GiB.
+# Every run also measures 300 x 256 KiB, where the cost per file (connections, TLS handshakes,
+# the size probe) decides; --only-many-small measures only that set.
 # --repeat N runs the three downloaders N times in turn (default 3) and keeps each one's median, so
 # a burst of other work on a shared machine does not decide a ratio.
 # --results FILE appends one JSON line per file set with every figure (scripts/bench reads it).
@@ -14,12 +16,14 @@ small_mib=64
 large_mib=1024
 results=""
 repeat=3
+only_small=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --quick) small_mib=8; large_mib=128 ;;
     --results) results=$(realpath -m "$2"); shift ;;
     --repeat) repeat=$2; shift ;;
-    *) echo "usage: $0 [--quick] [--repeat N] [--results FILE]" >&2; exit 64 ;;
+    --only-many-small) only_small=1 ;;
+    *) echo "usage: $0 [--quick] [--repeat N] [--results FILE] [--only-many-small]" >&2; exit 64 ;;
   esac
   shift
 done
@@ -47,15 +51,20 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
   -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" \
   -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 mkdir -p "$work/www" "$work/out"
-make_file() {  # name size_mib
-  openssl enc -aes-128-ctr -pass pass:tarnwick -nosalt -pbkdf2 </dev/zero 2>/dev/null |
-    head -c $(( $2 * 1048576 )) >"$work/www/$1" || true  # the generator ends by SIGPIPE
-  [[ $(stat -c %s "$work/www/$1") -eq $(( $2 * 1048576 )) ]] || { echo "cannot make $1" >&2; exit 1; }
+make_bytes() {  # name bytes
+  openssl enc -aes-128-ctr -pass pass:"tarnwick-$1" -nosalt -pbkdf2 </dev/zero 2>/dev/null |
+    head -c "$2" >"$work/www/$1" || true  # the generator ends by SIGPIPE
+  [[ $(stat -c %s "$work/www/$1") -eq $2 ]] || { echo "cannot make $1" >&2; exit 1; }
 }
+make_file() { make_bytes "$1" $(( $2 * 1048576 )); }  # name size_mib
 small_files=()
-for i in $(seq 0 31); do make_file "s$i.bin" "$small_mib"; small_files+=("s$i.bin"); done
 large_files=()
-for i in 0 1; do make_file "l$i.bin" "$large_mib"; large_files+=("l$i.bin"); done
+if [[ $only_small -eq 0 ]]; then
+  for i in $(seq 0 31); do make_file "s$i.bin" "$small_mib"; small_files+=("s$i.bin"); done
+  for i in 0 1; do make_file "l$i.bin" "$large_mib"; large_files+=("l$i.bin"); done
+fi
+many_files=()
+for i in $(seq 0 299); do make_bytes "m$i.bin" 262144; many_files+=("m$i.bin"); done
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 # shellcheck source=bench/nginx_conf.sh
@@ -64,7 +73,7 @@ write_nginx_conf "$work/nginx.conf" "$work" "$port" "$work/cert.pem" "$work/key.
 nginx -c "$work/nginx.conf" -e "$work/nginx-error.log" &
 nginx_pid=$!
 for _ in $(seq 50); do
-  curl -sf --cacert "$work/cert.pem" -o /dev/null "https://127.0.0.1:$port/l0.bin" -r 0-0 && break
+  curl -sf --cacert "$work/cert.pem" -o /dev/null "https://127.0.0.1:$port/m0.bin" -r 0-0 && break
   sleep 0.1
 done
 base="https://127.0.0.1:$port"
@@ -144,5 +153,8 @@ if sys.argv[6]:
 PY
 }
 
-run_set "32 files x ${small_mib} MiB" "$small_mib" "${small_files[@]}"
-run_set "2 files x ${large_mib} MiB" "$large_mib" "${large_files[@]}"
+if [[ $only_small -eq 0 ]]; then
+  run_set "32 files x ${small_mib} MiB" "$small_mib" "${small_files[@]}"
+  run_set "2 files x ${large_mib} MiB" "$large_mib" "${large_files[@]}"
+fi
+run_set "300 files x 256 KiB" 0.25 "${many_files[@]}"

@@ -1,7 +1,9 @@
 // Many files at once, files beyond the 32-bit limits, and a run that is killed mid-transfer.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <set>
 
 #include <chrono>
 #include <csignal>
@@ -32,6 +34,9 @@ constexpr std::uint64_t kKilledSize = 3000000;
 std::string ParallelName(int i) { return "p" + std::to_string(i) + ".bin"; }
 std::uint64_t ParallelSize(int i) { return (1 << 20) + static_cast<std::uint64_t>(i) * 7919; }
 std::string KilledName(int i) { return "k" + std::to_string(i) + ".bin"; }
+constexpr int kSmallFiles = 50;
+constexpr std::uint64_t kSmallSize = 64 * 1024;
+std::string SmallName(int i) { return "small" + std::to_string(i) + ".bin"; }
 
 class TransferScaleTest : public ::testing::Test {
  protected:
@@ -49,6 +54,9 @@ class TransferScaleTest : public ::testing::Test {
     }
     files.push_back({{"name", "big"}, {"file", "big.bin"}, {"size", kBigSize}});
     files.push_back({{"name", "beyond"}, {"file", kBeyondName}, {"size", kBeyondSize}});
+    for (int i = 0; i < kSmallFiles; ++i) {
+      files.push_back({{"name", SmallName(i)}, {"file", SmallName(i)}, {"size", kSmallSize}});
+    }
     store_ = testsupport::DemoStore::Start(json{{"files", files}}).release();
   }
   static void TearDownTestSuite() {
@@ -95,6 +103,39 @@ TEST_F(TransferScaleTest, FortyFilesThroughThePoolCompleteByteIdentically) {
         << i << " failure " << static_cast<int>(downloaders[i]->Failure());
     EXPECT_TRUE(EqualsGeneratedFile(dir / ParallelName(i), ParallelName(i), ParallelSize(i))) << i;
   }
+}
+
+TEST_F(TransferScaleTest, SmallFilesReuseLiveConnections) {
+  ScratchFolder dir("reuse");
+  download::SetSaveFolder(dir.Path().string());
+  store_->ClearRequests();
+  std::vector<std::unique_ptr<CDownloader>> downloaders;
+  for (int i = 0; i < kSmallFiles; ++i) {
+    downloaders.push_back(Make(SmallName(i), i));
+  }
+  for (auto& downloader : downloaders) {
+    ThreadPool::Instance().Commit([d = downloader.get()] { d->StartOrResume(); });
+  }
+  ASSERT_TRUE(
+      callback_.WaitFor([](const auto& reports) { return Finished(reports, kSmallFiles); }));
+  ThreadPool::Release();
+
+  for (int i = 0; i < kSmallFiles; ++i) {
+    EXPECT_EQ(callback_.States(i), (std::vector<int>{100, 0})) << i;
+    EXPECT_TRUE(EqualsGeneratedFile(dir / SmallName(i), SmallName(i), kSmallSize)) << i;
+  }
+  // Every file costs a probe and a transfer; the store sees each connection by its client port.
+  std::set<int> connections;
+  std::size_t requests = 0;
+  for (const auto& request : store_->Requests()) {
+    if (request.path.rfind("/files/small", 0) == 0) {
+      connections.insert(request.remotePort);
+      ++requests;
+    }
+  }
+  EXPECT_EQ(requests, 2u * kSmallFiles);
+  EXPECT_LT(connections.size(), static_cast<std::size_t>(kSmallFiles))
+      << "probes and transfers opened a connection each instead of reusing live ones";
 }
 
 // Every offset past 2^31 on the resume path: the range asked for, the write position in the
@@ -207,7 +248,8 @@ TEST_F(TransferScaleTest, KilledRunResumesFromItsTemporaryFiles) {
   }
   int rangeRequests = 0;
   for (const auto& request : store_->Requests()) {
-    rangeRequests += request.HeaderCount("Range");
+    // The probes ask for the first byte; the resumed transfers for the rest.
+    rangeRequests += request.HeaderCount("Range") != 0 && request.Header("Range") != "bytes=0-0";
   }
   EXPECT_EQ(rangeRequests, kKilledFiles);
 }

@@ -245,7 +245,7 @@ TEST_F(TransferTest, PartialTemporaryFileFetchesOnlyTheRest) {
   EXPECT_TRUE(EqualsGeneratedFile(dir / "whole.bin", "whole.bin", kSize));
   const auto requests = RequestsFor("whole.bin");
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].HeaderCount("Range"), 0) << "the probe asks for no range";
+  EXPECT_EQ(requests[0].Header("Range"), "bytes=0-0") << "the probe asks for the first byte";
   EXPECT_EQ(requests[1].Header("Range"), "bytes=123457-");
   // Progress counts only this transfer: the bar of a resumed file starts again from 0.
   double lastReceived = 0;

@@ -26,8 +26,17 @@ bool HoldsGeneratedPrefix(const std::filesystem::path& path, const std::string& 
 FolderCheck CheckFolder(const std::filesystem::path& folder, const ExpectedFiles& expected) {
   FolderCheck check;
   const std::string temporarySuffix = ".tmp";
+  const std::string validatorSuffix = ".tmp.meta";
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
+    // The validator record of a partial file: allowed beside a known file's partial data.
+    if (name.size() > validatorSuffix.size() &&
+        name.compare(name.size() - validatorSuffix.size(), validatorSuffix.size(),
+                     validatorSuffix) == 0 &&
+        expected.count(name.substr(0, name.size() - validatorSuffix.size())) != 0 &&
+        entry.is_regular_file()) {
+      continue;
+    }
     const bool temporary = name.size() > temporarySuffix.size() &&
                            name.compare(name.size() - temporarySuffix.size(),
                                         temporarySuffix.size(), temporarySuffix) == 0;

@@ -244,6 +244,7 @@ std::vector<RecordedRequest> DemoStore::Requests() const {
     request.path = entry.at("path");
     request.target = entry.at("target");
     request.query = entry.at("query");
+    request.remotePort = entry.value("remote_port", 0);
     request.body = entry.at("body");
     for (const auto& header : entry.at("headers"))
       request.headers.emplace_back(header[0], header[1]);

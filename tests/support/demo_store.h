@@ -20,6 +20,7 @@ struct RecordedRequest {
   std::string query;   // raw query string (after '?'), empty when none
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  int remotePort = 0;  // the client's port: requests that share it came over one connection
 
   // Number of headers called name (case-insensitive) and the first one's value ("" when none).
   int HeaderCount(const std::string& name) const;

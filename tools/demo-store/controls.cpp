@@ -35,7 +35,9 @@ void Controls::Record(const httplib::Request& request) {
        {"target", request.target},
        {"query", question == std::string::npos ? "" : request.target.substr(question + 1)},
        {"headers", std::move(headers)},
-       {"body", request.body}});
+       {"body", request.body},
+       // The client's port names its connection: requests of one connection share it.
+       {"remote_port", request.remote_port}});
 }
 
 nlohmann::json Controls::Requests() const {
