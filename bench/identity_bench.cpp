@@ -4,12 +4,12 @@
 
 #include "identity/identity.h"
 
-static void BM_BuildFingerprint(benchmark::State& state) {
+static void BuildFingerprintBench(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(identity::BuildFingerprint());
   }
 }
-BENCHMARK(BM_BuildFingerprint)
+BENCHMARK(BuildFingerprintBench)
     ->Iterations(1)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true)

@@ -21,6 +21,7 @@ struct CurlSlistDeleter {
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 
 struct FileCloser {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr is the FILE's one owner
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 using FileStream = std::unique_ptr<std::FILE, FileCloser>;

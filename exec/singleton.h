@@ -11,7 +11,7 @@ class Singleton : public NonCopyable {
  public:
   static T& Instance() {
     if (instance_ == nullptr) {
-      instance_ = new T();
+      instance_ = new T();  // NOLINT(cppcoreguidelines-owning-memory): freed by Release
     }
     return *instance_;
   }
@@ -22,7 +22,7 @@ class Singleton : public NonCopyable {
     // Cleared before the delete so that a destructor that looks at the type sees "gone".
     T* doomed = instance_;
     instance_ = nullptr;
-    delete doomed;
+    delete doomed;  // NOLINT(cppcoreguidelines-owning-memory): the one owner
   }
 
   virtual ~Singleton() = default;

@@ -10,8 +10,8 @@ namespace identity {
 // Written for every text piece that is empty after its source ran.
 inline constexpr std::string_view kPlaceholder = "Unknown...";
 
-inline std::string TextOrPlaceholder(std::string text) {
-  return text.empty() ? std::string(kPlaceholder) : std::move(text);
+inline std::string TextOrPlaceholder(const std::string& text) {
+  return text.empty() ? std::string(kPlaceholder) : text;
 }
 
 // Upper-case hexadecimal without prefix or leading zeros; 0 is "0".

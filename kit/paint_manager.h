@@ -42,7 +42,7 @@ class PaintManager {
 
   // Decodes `bytes` (PNG, JPEG, BMP, GIF) and keeps it under `name` in this window's cache.
   // Transparent pixels are laid over `transparentBackgroundArgb`. False when it cannot decode.
-  bool AddImageFromBytes(std::u16string name, std::string_view bytes,
+  bool AddImageFromBytes(const std::u16string& name, std::string_view bytes,
                          std::uint32_t transparentBackgroundArgb);
   bool RemoveImage(std::u16string_view name);
   bool HasImage(std::u16string_view name) const;

@@ -106,9 +106,9 @@ kit::MessageResult MainWindowBase::Box(std::u16string_view text, std::u16string_
   return kit::MessageBox(this, text, caption, icon, buttons);
 }
 
-void MainWindowBase::SelectTab(std::u16string_view tabLayout, int index) {
-  if (auto* tab = Find<kit::TabLayout>(tabLayout)) {
-    tab->SelectItem(index);
+void MainWindowBase::SelectTab(const skin::TabPage& page) {
+  if (auto* tab = Find<kit::TabLayout>(page.layout)) {
+    tab->SelectItem(page.index);
   }
 }
 

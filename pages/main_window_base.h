@@ -27,6 +27,7 @@
 #include "download/transfer_set.h"
 #include "kit/kit.h"
 #include "pages/frame_state.h"
+#include "pages/skin_names.h"
 #include "store/cancel_token.h"
 #include "store/classify.h"
 #include "store/request.h"
@@ -141,7 +142,7 @@ class MainWindowBase : public kit::WindowImplBase {
   kit::MessageResult Box(std::u16string_view text, std::u16string_view caption,
                          kit::MessageIcon icon,
                          kit::MessageButtons buttons = kit::MessageButtons::Ok);
-  void SelectTab(std::u16string_view tabLayout, int index);
+  void SelectTab(const skin::TabPage& page);
   void SetControlText(std::u16string_view name, std::u16string text);
   // Sleeps one polling interval; false as soon as the window is closing.
   bool PollPause();

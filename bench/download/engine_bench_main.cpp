@@ -43,7 +43,8 @@ class CountingCallback : public CDownloaderCallback {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A bench driver: an exception ends it with the runtime's message, which is what a run needs.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   std::string ca;
   std::string out;
   std::vector<std::string> urls;

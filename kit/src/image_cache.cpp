@@ -15,8 +15,8 @@ QString DoubleDensityName(const QString& name) {
 }
 
 const QImage& ImageCache::Get(const QString& name, qreal devicePixelRatio) {
-  auto added_it = added.find(name);
-  if (added_it != added.end()) return added_it->second;
+  auto addedIt = added.find(name);
+  if (addedIt != added.end()) return addedIt->second;
   if (devicePixelRatio > 1.0) {
     const QImage& sharp = FromSkin(DoubleDensityName(name), 2.0);
     if (!sharp.isNull()) return sharp;

@@ -48,7 +48,7 @@ Control* PaintManager::FindSubControlByName(Control* parent, std::u16string_view
   return FindIn(parent, name);
 }
 
-bool PaintManager::AddImageFromBytes(std::u16string name, std::string_view bytes,
+bool PaintManager::AddImageFromBytes(const std::u16string& name, std::string_view bytes,
                                      std::uint32_t transparentBackgroundArgb) {
   if (name.empty() || bytes.empty()) return false;
   QImage decoded;

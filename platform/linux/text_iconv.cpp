@@ -51,13 +51,13 @@ class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
   ~Converter() {
-    if (ok()) {
+    if (Ok()) {
       iconv_close(cd_);
     }
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts the whole input; `strict` fails on invalid or unrepresentable input, otherwise an
   // unrepresentable character becomes `fallback`. Returns false on failure.
@@ -114,7 +114,7 @@ WideString ToWide(std::string_view text, CodePage page) {
   std::string holder;
   Converter conv(kUtf16, CodeSetOf(page, holder));
   std::vector<char> out;
-  if (!conv.ok() || !conv.Run(text.data(), text.size(), out, true, {}) || out.size() % 2 != 0) {
+  if (!conv.Ok() || !conv.Run(text.data(), text.size(), out, true, {}) || out.size() % 2 != 0) {
     return {};
   }
   WideString result(out.size() / 2, u'\0');
@@ -141,7 +141,7 @@ std::string ToNarrow(std::u16string_view text, CodePage page) {
   // UTF-8 can hold every valid character: unpaired surrogates fail the conversion. A narrower
   // ANSI code set maps what it cannot hold to its default character, as the system does.
   const bool strict = page == CodePage::Utf8 || std::string(target) == "UTF-8";
-  if (!conv.ok() || !conv.Run(bytes.data(), bytes.size(), out, strict, "?")) {
+  if (!conv.Ok() || !conv.Run(bytes.data(), bytes.size(), out, strict, "?")) {
     return {};
   }
   return std::string(out.begin(), out.end());

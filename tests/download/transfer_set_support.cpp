@@ -38,6 +38,7 @@ SetDriver::~SetDriver() {
 void SetDriver::DrainOnce() {
   download::TransferSet::Drained drained = set_->Drain();
   for (auto& event : drained.events) events_.push_back(std::move(event));
+  if (drained.diskProblem) diskProblems_.push_back(*drained.diskProblem);
   if (drained.allFinished) {
     ++allFinishedReports_;
     anyFailed_ = drained.anyFailed;

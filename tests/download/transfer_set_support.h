@@ -39,6 +39,7 @@ class SetDriver {
   std::size_t ProgressSince(int index, std::size_t from) const;
   int AllFinishedReports() const { return allFinishedReports_; }
   bool AnyFailed() const { return anyFailed_; }
+  const std::vector<download::DiskProblem>& DiskProblems() const { return diskProblems_; }
 
  private:
   void DrainOnce();
@@ -51,6 +52,7 @@ class SetDriver {
   std::vector<download::TransferEvent> events_;
   int allFinishedReports_ = 0;
   bool anyFailed_ = false;
+  std::vector<download::DiskProblem> diskProblems_;
 };
 
 }  // namespace downloadtest

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -138,6 +139,35 @@ TEST_F(TransferSetTest, ManyPauseContinueCyclesCompleteEveryFileOnce) {
     EXPECT_EQ(std::count(states.begin(), states.end(), CDownloader::StateFailed), 0);
     EXPECT_TRUE(EqualsGeneratedFile(dir_ / CycleName(i), CycleName(i), kCycleSize)) << CycleName(i);
   }
+}
+
+// A store mistake (two entries naming one file) and a full disk behind two files: every row still
+// ends, the first entry of the name downloads as if alone, and the disk is named once.
+TEST_F(TransferSetTest, RepeatedNamesAndAFullDiskEndEveryRowAndNameTheDiskOnce) {
+  download::SetSaveFolder(dir_.Path().string());
+  for (const char* name : {"full1.bin", "full2.bin"}) {
+    std::filesystem::create_symlink("/dev/full", dir_ / (std::string(name) + ".tmp"));
+  }
+  const std::vector<download::TransferFile> files = {
+      {0, store_->FileUrl(CycleName(0)), "one.bin"},
+      {1, store_->FileUrl(CycleName(1)), "one.bin"},
+      {2, store_->FileUrl(CycleName(2)), "full1.bin"},
+      {3, store_->FileUrl(CycleName(3)), "full2.bin"}};
+  SetDriver list(files, store_->CaFile(), download::TransferSet::DefaultRetryDelays());
+  list.Set().StartAll();
+  ASSERT_TRUE(list.PumpUntil([&] { return list.AllFinishedReports() > 0; }, 60s))
+      << list.Set().FinishedCount() << " of " << files.size() << " files finished";
+  list.PumpFor(200ms);  // a second disk box would show up here
+
+  EXPECT_EQ(list.States(0).back(), CDownloader::StateDone);
+  EXPECT_EQ(list.States(1), (std::vector<int>{CDownloader::StateFailed}));
+  EXPECT_TRUE(EqualsGeneratedFile(dir_ / "one.bin", CycleName(0), kCycleSize));
+  EXPECT_EQ(list.States(2).back(), CDownloader::StateFailed);
+  EXPECT_EQ(list.States(3).back(), CDownloader::StateFailed);
+  EXPECT_TRUE(list.AnyFailed());
+  ASSERT_EQ(list.DiskProblems().size(), 1u);
+  EXPECT_EQ(list.DiskProblems()[0].failure, download::TransferFailure::DiskFull);
+  EXPECT_EQ(list.DiskProblems()[0].folder, dir_.Path().string());
 }
 
 }  // namespace

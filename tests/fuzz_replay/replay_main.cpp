@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
                                           std::string(2, '\xff'),
                                           std::string(64, '\0'),
                                           std::string("\x00\xc8{\"code\":200,\"data\":{}}", 24),
-                                          "\x00\xc8[]",
-                                          "\x00\xc8null",
+                                          std::string("\x00\xc8[]", 4),
+                                          std::string("\x00\xc8null", 6),
                                           "<f 1><c #ff0000>x</c></f>",
                                           "<c #zzz>",
                                           "<f>",
@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
 
   // Pseudo-random inputs from a fixed seed: the same inputs in every run.
   std::mt19937 random(20261216);
-  const std::string alphabet = "{}[]\":,0123456789.-+eE truefalsn\\u<>/fc#\x00\xc8\xff";
+  // Spelled with its length: the NUL byte is one of the letters.
+  constexpr char kLetters[] = "{}[]\":,0123456789.-+eE truefalsn\\u<>/fc#\x00\xc8\xff";
+  const std::string alphabet(kLetters, sizeof kLetters - 1);
   for (int i = 0; i < 3000; ++i) {
     std::string input(random() % 200, '\0');
     for (char& c : input) {

@@ -19,7 +19,7 @@ class Controls : public ::testing::Test {
     ASSERT_TRUE(window.Create(nullptr, u"Fixture"));
   }
   void TearDown() override { window.DestroyWindow(); }
-  kit::PaintManager& pm() { return window.GetPaintManager(); }
+  kit::PaintManager& Manager() { return window.GetPaintManager(); }
   RecordingWindow window;
 };
 
@@ -32,7 +32,7 @@ std::unique_ptr<kit::ListLabelElement> Entry(const char16_t* text, std::uintptr_
 }
 
 TEST_F(Controls, ComboSelectionNotifiesAndReportsTheTag) {
-  auto* combo = pm().Find<kit::Combo>(u"Version");
+  auto* combo = Manager().Find<kit::Combo>(u"Version");
   combo->RemoveAll();
   EXPECT_EQ(combo->GetCurSel(), -1);
   EXPECT_EQ(combo->GetSelectedTag(), 0u);
@@ -65,9 +65,9 @@ TEST_F(Controls, ComboSelectionNotifiesAndReportsTheTag) {
 }
 
 TEST_F(Controls, ComboDropDownPicksAnEntry) {
-  auto* combo = pm().Find<kit::Combo>(u"Version");
+  auto* combo = Manager().Find<kit::Combo>(u"Version");
   combo->Add(Entry(u"second", 2));
-  pm().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
+  Manager().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
   window.ShowWindow(true);
   combo->ShowDropDown();
   EXPECT_TRUE(combo->IsDroppedDown());
@@ -76,12 +76,12 @@ TEST_F(Controls, ComboDropDownPicksAnEntry) {
 }
 
 TEST_F(Controls, TabSelectionShowsOneItemAndNotifies) {
-  auto* tabs = pm().Find<kit::TabLayout>(u"Pages");
+  auto* tabs = Manager().Find<kit::TabLayout>(u"Pages");
   window.notifications.clear();
   EXPECT_TRUE(tabs->SelectItem(0));
   EXPECT_EQ(tabs->GetCurSel(), 0);
-  EXPECT_TRUE(pm().FindControl(u"FirstTab")->IsVisible());
-  EXPECT_FALSE(pm().FindControl(u"LoadingTab")->IsVisible());
+  EXPECT_TRUE(Manager().FindControl(u"FirstTab")->IsVisible());
+  EXPECT_FALSE(Manager().FindControl(u"LoadingTab")->IsVisible());
   ASSERT_EQ(window.notifications.size(), 1u);
   EXPECT_EQ(window.notifications[0].type, u"tabselect");
   EXPECT_EQ(window.notifications[0].sender, u"Pages");
@@ -90,11 +90,11 @@ TEST_F(Controls, TabSelectionShowsOneItemAndNotifies) {
   EXPECT_TRUE(tabs->SelectItem(0));
   EXPECT_EQ(window.notifications.size(), 1u);
   // The selected page fills the tab layout.
-  EXPECT_EQ(pm().FindControl(u"FirstTab")->GetPos(), tabs->GetPos());
+  EXPECT_EQ(Manager().FindControl(u"FirstTab")->GetPos(), tabs->GetPos());
 }
 
 TEST_F(Controls, ProgressIgnoresValuesOutsideTheRangeOrUnchanged) {
-  auto* bar = pm().Find<kit::Progress>(u"Bar");
+  auto* bar = Manager().Find<kit::Progress>(u"Bar");
   struct Step {
     int value;
     bool accepted;
@@ -110,26 +110,26 @@ TEST_F(Controls, ProgressIgnoresValuesOutsideTheRangeOrUnchanged) {
 
 TEST_F(Controls, ImageCacheAddsAndRemovesByName) {
   const std::string png = kittest::PngBytes(8, 8, 0x00000000);  // fully transparent
-  EXPECT_FALSE(pm().AddImageFromBytes(u"PayQrcode.png", "garbage", 0xFFFAFAFA));
-  EXPECT_FALSE(pm().HasImage(u"PayQrcode.png"));
-  ASSERT_TRUE(pm().AddImageFromBytes(u"PayQrcode.png", png, 0xFFFAFAFA));
-  EXPECT_TRUE(pm().HasImage(u"PayQrcode.png"));
-  kit::Control* qr = pm().FindControl(u"QRcode");
+  EXPECT_FALSE(Manager().AddImageFromBytes(u"PayQrcode.png", "garbage", 0xFFFAFAFA));
+  EXPECT_FALSE(Manager().HasImage(u"PayQrcode.png"));
+  ASSERT_TRUE(Manager().AddImageFromBytes(u"PayQrcode.png", png, 0xFFFAFAFA));
+  EXPECT_TRUE(Manager().HasImage(u"PayQrcode.png"));
+  kit::Control* qr = Manager().FindControl(u"QRcode");
   qr->SetAttribute(u"bkimage", u"PayQrcode.png");
   EXPECT_EQ(qr->GetBkImage(), u"PayQrcode.png");
 
   // Transparent pixels take the given background colour.
-  pm().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
+  Manager().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
   window.ShowWindow(true);
   kittest::Pump(20);
   QImage shot = static_cast<QWidget*>(qr->Widget())->grab().toImage();
   EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), 0xFFFAFAFAu);
 
-  EXPECT_TRUE(pm().RemoveImage(u"PayQrcode.png"));
-  EXPECT_FALSE(pm().RemoveImage(u"PayQrcode.png"));
-  EXPECT_FALSE(pm().HasImage(u"PayQrcode.png"));
+  EXPECT_TRUE(Manager().RemoveImage(u"PayQrcode.png"));
+  EXPECT_FALSE(Manager().RemoveImage(u"PayQrcode.png"));
+  EXPECT_FALSE(Manager().HasImage(u"PayQrcode.png"));
   // The cache is the window's own: another window does not see it.
-  ASSERT_TRUE(pm().AddImageFromBytes(u"PayQrcode.png", png, 0xFFFAFAFA));
+  ASSERT_TRUE(Manager().AddImageFromBytes(u"PayQrcode.png", png, 0xFFFAFAFA));
   RecordingWindow other;
   ASSERT_TRUE(other.Create(nullptr, u"other"));
   EXPECT_FALSE(other.GetPaintManager().HasImage(u"PayQrcode.png"));
@@ -137,7 +137,7 @@ TEST_F(Controls, ImageCacheAddsAndRemovesByName) {
 }
 
 TEST_F(Controls, SpinnerAdvancesOnlyOnceStarted) {
-  auto* spinner = pm().Find<kit::LoadingSpinner>(u"Loading");
+  auto* spinner = Manager().Find<kit::LoadingSpinner>(u"Loading");
   ASSERT_NE(spinner, nullptr);
   EXPECT_EQ(spinner->GetInterval(), 50);
   kittest::Pump(120);
@@ -149,7 +149,7 @@ TEST_F(Controls, SpinnerAdvancesOnlyOnceStarted) {
 }
 
 TEST_F(Controls, CommonAttributesAndState) {
-  kit::Control* title = pm().FindControl(u"uiTitle");
+  kit::Control* title = Manager().FindControl(u"uiTitle");
   title->SetAttribute(u"text", u"新标题");
   EXPECT_EQ(title->GetText(), u"新标题");
   title->SetAttribute(u"VISIBLE", u"false");
@@ -164,7 +164,7 @@ TEST_F(Controls, CommonAttributesAndState) {
   EXPECT_EQ(title->GetTag(), ~std::uintptr_t{0});
 
   // A disabled or hidden button sends no click.
-  auto* close = pm().Find<kit::Button>(u"closebtn");
+  auto* close = Manager().Find<kit::Button>(u"closebtn");
   EXPECT_FALSE(close->Activate());
   close->SetEnabled(true);
   EXPECT_TRUE(close->Activate());

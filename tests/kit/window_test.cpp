@@ -125,7 +125,7 @@ class SelfDeletingWindow : public RecordingWindow {
 
 TEST_F(Window, ModalRunSurvivesAWindowThatDeletesItself) {
   bool deleted = false;
-  auto* window = new SelfDeletingWindow(&deleted);
+  auto* window = new SelfDeletingWindow(&deleted);  // NOLINT: deletes itself, as the test needs
   ASSERT_TRUE(window->Create(nullptr, u"w"));
   QTimer::singleShot(
       10, [window] { window->GetPaintManager().Find<kit::Button>(u"kfBtn")->Activate(); });

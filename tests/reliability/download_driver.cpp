@@ -56,7 +56,7 @@ class FinishCounter : public CDownloaderCallback {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a test driver
   if (argc < 5) {
     std::fprintf(stderr, "usage: download-driver BASE_URL CA_FILE FOLDER FILE...\n");
     return 2;
