@@ -256,12 +256,17 @@ TEST(EndToEnd, BuyDownloadAndDownloadAgainFromTheHistory) {
   checkFiles(again);
   EXPECT_EQ(fs::last_write_time(again / "trainer.bin"), completeFileTime)
       << "a complete file is not fetched again";
+  // The size probe asks for the first byte only; the transfer asks for the rest of the partial
+  // file.
+  std::vector<std::string> transferRanges;
   for (const auto& request : store->Requests()) {
-    if (request.path == "/files/game-part2.bin" && request.method == "GET" &&
-        !request.Header("Range").empty()) {
-      EXPECT_EQ(request.Header("Range"), "bytes=1000000-");
+    const std::string range = request.Header("Range");
+    if (request.path == "/files/game-part2.bin" && request.method == "GET" && !range.empty() &&
+        range != "bytes=0-0") {
+      transferRanges.push_back(range);
     }
   }
+  EXPECT_EQ(transferRanges, (std::vector<std::string>{"bytes=1000000-"}));
 }
 
 TEST(EndToEnd, StartUpFailuresEndWithTheirExitCodes) {
