@@ -78,11 +78,12 @@ std::optional<std::int64_t> ResponseHead::RangeStart() const {
       !EqualNoCase(std::string_view(*range).substr(0, 6), "bytes ")) {
     return std::nullopt;
   }
-  const std::string_view spec = Trim(std::string_view(*range).substr(6));
+  const std::string_view byteRange = Trim(std::string_view(*range).substr(6));
   std::int64_t first = 0;
-  const auto [end, error] = std::from_chars(spec.data(), spec.data() + spec.size(), first);
-  if (error != std::errc() || end == spec.data() || end == spec.data() + spec.size() ||
-      *end != '-') {
+  const auto [end, error] =
+      std::from_chars(byteRange.data(), byteRange.data() + byteRange.size(), first);
+  if (error != std::errc() || end == byteRange.data() ||
+      end == byteRange.data() + byteRange.size() || *end != '-') {
     return std::nullopt;
   }
   return first;
