@@ -139,8 +139,8 @@ ProcessorPieces ReadProcessorPieces(const ProcessorSource* processor,
   if (!fromInstruction && description != nullptr) {
     ReadFromDescription(*description, pieces);
   }
-  pieces.name = TextOrPlaceholder(std::move(pieces.name));
-  pieces.signature = TextOrPlaceholder(std::move(pieces.signature));
+  pieces.name = TextOrPlaceholder(pieces.name);
+  pieces.signature = TextOrPlaceholder(pieces.signature);
   return pieces;
 }
 
