@@ -6,6 +6,8 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -30,16 +32,45 @@ struct X509StoreFree {
 };
 using TrustStore = std::unique_ptr<X509_STORE, X509StoreFree>;
 
-// The system's CA bundle: SSL_CERT_FILE when set, else the bundle libcurl was built to use.
-std::string SystemBundle(CURL* handle) {
+// Where the system's CAs are: the bundle named by SSL_CERT_FILE, else the directory named by
+// SSL_CERT_DIR, as for every OpenSSL program; else libcurl's built-in CA directory, else its
+// bundle. A directory of hashed names is read one CA at a time, when a peer's chain asks for
+// it; a bundle is parsed whole, which costs more than a small file's transfer.
+struct SystemCas {
+  bool directory = false;
+  std::string path;
+};
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+SystemCas FindSystemCas(CURL* handle) {
   if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle != nullptr && *bundle != '\0') {
-    return bundle;
+    return {false, bundle};
   }
-  char* builtIn = nullptr;
-  if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &builtIn) == CURLE_OK && builtIn != nullptr) {
-    return builtIn;
+  if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0') {
+    return {true, folder};
   }
-  return X509_get_default_cert_file();
+  // libcurl's built-in places do not change while the process runs.
+  static const SystemCas builtIn = [handle] {
+    char* folder = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &folder) == CURLE_OK && folder != nullptr &&
+        IsDirectory(folder)) {
+      return SystemCas{true, folder};
+    }
+    char* bundle = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle != nullptr) {
+      return SystemCas{false, bundle};
+    }
+    return SystemCas{false, X509_get_default_cert_file()};
+  }();
+  return builtIn;
+}
+
+std::string TrustKey(const SystemCas& system, const std::string& storeCaFile) {
+  return (system.directory ? "dir:" : "file:") + system.path + '\n' + storeCaFile;
 }
 
 void AddCertificates(X509_STORE* store, const std::string& file) {
@@ -55,18 +86,31 @@ void AddCertificates(X509_STORE* store, const std::string& file) {
   ERR_clear_error();  // the end of the file reads as an error
 }
 
-// One trust store per (system bundle, store CA) pair, read once: parsing the system bundle for
-// every connection costs more than a small file's transfer. The stores live as long as the
-// process, because connections on pool threads may still be set up while it ends.
-X509_STORE* TrustStoreFor(const std::string& systemBundle, const std::string& storeCaFile) {
+void AddSystemCas(X509_STORE* store, const SystemCas& system) {
+  if (!system.directory) {
+    AddCertificates(store, system.path);
+    return;
+  }
+  // The store keeps the lookup; CAs found through it stay cached in the store.
+  X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+  if (lookup == nullptr ||
+      X509_LOOKUP_add_dir(lookup, system.path.c_str(), X509_FILETYPE_PEM) != 1) {
+    ERR_clear_error();  // no system CAs: only the store's CA verifies peers
+  }
+}
+
+// One trust store per (system CAs, store CA) pair, made once: the store's CA is parsed here, the
+// system's as described above. The stores live as long as the process, because connections on
+// pool threads may still be set up while it ends.
+X509_STORE* TrustStoreFor(const SystemCas& system, const std::string& storeCaFile) {
   static std::mutex mutex;
   static auto& stores = *new std::map<std::string, TrustStore>();
   std::lock_guard lock(mutex);
-  TrustStore& store = stores[systemBundle + '\n' + storeCaFile];
+  TrustStore& store = stores[TrustKey(system, storeCaFile)];
   if (!store) {
     store.reset(X509_STORE_new());
     if (store) {
-      AddCertificates(store.get(), systemBundle);
+      AddSystemCas(store.get(), system);
       if (!storeCaFile.empty()) {
         AddCertificates(store.get(), storeCaFile);
       }
@@ -98,7 +142,7 @@ void ConfigureConnection(CURL* handle, const std::string& url, const std::string
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   // Verification stays on; the CAs come from the trust store installed below, so libcurl need
   // not read a bundle of its own for every connection.
-  X509_STORE* trust = TrustStoreFor(SystemBundle(handle), storeCaFile);
+  X509_STORE* trust = TrustStoreFor(FindSystemCas(handle), storeCaFile);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
@@ -111,7 +155,7 @@ SharedConnections::SharedConnections(CURL* handle, const std::string& storeCaFil
     : handle_(handle) {
   // Released when the worker thread ends, after its last transfer has detached.
   thread_local std::map<std::string, std::unique_ptr<CurlShare>> shares;
-  std::unique_ptr<CurlShare>& share = shares[SystemBundle(handle) + '\n' + storeCaFile];
+  std::unique_ptr<CurlShare>& share = shares[TrustKey(FindSystemCas(handle), storeCaFile)];
   if (!share) {
     share = std::make_unique<CurlShare>();
   }

@@ -7,10 +7,10 @@
 
 namespace download {
 
-// Trust: the system's CA store (the bundle named by SSL_CERT_FILE when that is set, as for every
-// OpenSSL program, else libcurl's default) plus, when storeCaFile is not empty, the CAs in that
-// file, read once per such pair for the whole process. Verification of peer and host name always
-// stays on.
+// Trust: the system's CAs (the bundle named by SSL_CERT_FILE or the directory named by
+// SSL_CERT_DIR when set, as for every OpenSSL program, else libcurl's built-in CA directory or
+// bundle) plus, when storeCaFile is not empty, the CAs in that file, set up once per such pair for
+// the whole process. Verification of peer and host name always stays on.
 void ConfigureConnection(CURL* handle, const std::string& url, const std::string& storeCaFile);
 
 // Lets one transfer use the live connections, TLS sessions and resolved names that earlier

@@ -24,11 +24,7 @@ constexpr long kReceiveBufferBytes = 512 * 1024;
 
 CDownloader::CDownloader(std::string url, std::string fileName, std::int32_t index,
                          CDownloaderCallback* callback)
-    : handle_(download::MakeCurlEasy()),
-      url_(std::move(url)),
-      fileName_(std::move(fileName)),
-      index_(index),
-      callback_(callback) {}
+    : url_(std::move(url)), fileName_(std::move(fileName)), index_(index), callback_(callback) {}
 
 CDownloader::~CDownloader() = default;
 
@@ -58,9 +54,14 @@ void CDownloader::StartOrResume() {
     return;
   }
   struct BusyRelease {
+    CURL*& handle;
     std::atomic<bool>& busy;
-    ~BusyRelease() { busy = false; }
-  } release{busy_};
+    ~BusyRelease() {
+      handle = nullptr;
+      busy = false;
+    }
+  } release{handle_, busy_};
+  handle_ = download::ThreadEasyHandle();
 
   if (finished_) {
     return;  // refused earlier (name or address); the same answer holds now
@@ -96,7 +97,7 @@ void CDownloader::StartOrResume() {
 
 bool CDownloader::ProbeSize() {
   remoteSize_ = -1.0;
-  const download::ProbeResult probe = download::ProbeRemoteFile(url_, caFile_, stopped_);
+  const download::ProbeResult probe = download::ProbeRemoteFile(handle_, url_, caFile_, stopped_);
   if (!probe.ok) {
     failure_ = probe.failure;
     return false;
@@ -150,9 +151,12 @@ bool CDownloader::Start() {
   // The final file is never deleted here: whatever replaces it is completed under the
   // temporary name first and then renamed over it in one step.
   const std::string temporaryPath = TemporaryPath();
-  const download::LocalFiles local{download::RegularFileSize(FinalPath()),
-                                   download::RegularFileSize(temporaryPath),
-                                   download::ReadStoredValidator(temporaryPath)};
+  download::LocalFiles local{download::RegularFileSize(FinalPath()),
+                             download::RegularFileSize(temporaryPath), std::nullopt};
+  if (local.temporarySize.value_or(0) > 0) {
+    // Only a partial file with bytes has a version to check.
+    local.storedValidator = download::ReadStoredValidator(temporaryPath);
+  }
   const download::StartPlan plan =
       download::PlanStart(local, {static_cast<std::int64_t>(remote), remoteValidator_});
   return BeginFromPlan(plan);
@@ -187,12 +191,12 @@ bool CDownloader::BeginFromPlan(const download::StartPlan& plan) {
 
 bool CDownloader::PrepareRequest(std::int64_t offset, const std::string& ifRange) {
   resumeOffset_ = static_cast<double>(offset);
-  curl_easy_setopt(handle_.get(), CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+  curl_easy_setopt(handle_, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
   // If-Range: the server sends the rest only while its file is still the version the partial
   // bytes came from, and the whole new version otherwise.
   requestHeaders_.reset(
       ifRange.empty() ? nullptr : curl_slist_append(nullptr, ("If-Range: " + ifRange).c_str()));
-  curl_easy_setopt(handle_.get(), CURLOPT_HTTPHEADER, requestHeaders_.get());
+  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, requestHeaders_.get());
   if (offset == 0) {
     // The record of the old bytes' version goes before the bytes themselves; the new one is
     // written when the answer's first bytes arrive.
@@ -206,7 +210,9 @@ bool CDownloader::PrepareRequest(std::int64_t offset, const std::string& ifRange
 }
 
 void CDownloader::ConfigureTransfer() {
-  CURL* handle = handle_.get();
+  CURL* handle = handle_;
+  // The probe left its own options (range, time limit, callbacks) on the handle.
+  curl_easy_reset(handle);
   download::ConfigureConnection(handle, url_, caFile_);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CDownloader::OnWrite);
@@ -224,7 +230,13 @@ void CDownloader::ConfigureTransfer() {
 
 bool CDownloader::OpenTemporaryFile(const char* mode) {
   file_.reset(std::fopen(TemporaryPath().c_str(), mode));
-  return file_ != nullptr;
+  if (!file_) {
+    return false;
+  }
+  // libcurl hands the bytes over a TLS record (16 KiB) at a time: one write each, instead of
+  // the stream's small buffer splitting every record into several writes.
+  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+  return true;
 }
 
 void CDownloader::ResetResponse() {
@@ -238,7 +250,7 @@ void CDownloader::ResetResponse() {
 }
 
 bool CDownloader::Perform() {
-  const download::SharedConnections shared(handle_.get(), caFile_);
+  const download::SharedConnections shared(handle_, caFile_);
   std::optional<CURLcode> result = PerformChecked();
   if (result) {
     result = RetryTransientFailures(*result);
@@ -258,7 +270,7 @@ bool CDownloader::Perform() {
 
 std::optional<CURLcode> CDownloader::PerformChecked() {
   ResetResponse();
-  CURLcode result = curl_easy_perform(handle_.get());
+  CURLcode result = curl_easy_perform(handle_);
   if (NeedsRestart(result)) {
     // The answer was not the rest of the partial file's version: the whole file (perhaps a new
     // version) is fetched once anew instead of being spliced onto the old head.
@@ -267,7 +279,7 @@ std::optional<CURLcode> CDownloader::PerformChecked() {
       return std::nullopt;
     }
     ResetResponse();
-    result = curl_easy_perform(handle_.get());
+    result = curl_easy_perform(handle_);
   }
   return result;
 }
@@ -305,7 +317,7 @@ bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
     return false;
   }
   long status = 0;
-  curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
   if (result != CURLE_OK) {
     // Every error of a running transfer counts as failed (the row finishes); after a stop the
     // report is suppressed so that 500 stays the last word.

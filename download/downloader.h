@@ -139,7 +139,10 @@ class CDownloader {
   bool BeginReport();
   void EndReport();
 
-  download::CurlEasy handle_;
+  // The easy handle of the worker thread running the task (not owned), set for the task's
+  // length: one handle per thread serves file after file, so its buffers and connection
+  // machinery are made once per thread instead of once per file.
+  CURL* handle_ = nullptr;
   download::FileStream file_;
   std::string url_;
   std::string fileName_;

@@ -58,7 +58,7 @@ void CDownloader::ApplyPauseRequest() {
   }
   // Noted first: continuing may deliver buffered data (and callbacks) from inside the call.
   handlePaused_ = wanted;
-  curl_easy_pause(handle_.get(), wanted ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+  curl_easy_pause(handle_, wanted ? CURLPAUSE_RECV : CURLPAUSE_CONT);
 }
 
 void CDownloader::ReportProgress(double announced, double receivedNow) {
@@ -66,7 +66,7 @@ void CDownloader::ReportProgress(double announced, double receivedNow) {
   received_ = offset + receivedNow;
   total_ = offset + announced;
   curl_off_t speed = 0;
-  curl_easy_getinfo(handle_.get(), CURLINFO_SPEED_DOWNLOAD_T, &speed);
+  curl_easy_getinfo(handle_, CURLINFO_SPEED_DOWNLOAD_T, &speed);
   const auto bytesPerSecond = static_cast<double>(speed);
   if (callback_ != nullptr && BeginReport()) {
     callback_->OnProgress(index_, announced, receivedNow,

@@ -22,7 +22,7 @@ std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
       break;  // a full disk or an unwritable folder stays so until the user acts
     }
     long status = 0;
-    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
     if (download::ClassifyTransferFailure(result, status) != download::FailureKind::Transient) {
       break;
     }

@@ -114,14 +114,8 @@ bool IsExistingDirectory(const std::string& path) {
 }
 
 bool RemoveRegularFile(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    return errno == ENOENT;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    return false;
-  }
-  return ::unlink(path.c_str()) == 0;
+  // unlink never removes a directory (EISDIR); a missing file is already removed.
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 void CreateDirectoryChain(const std::string& path) {

@@ -1,7 +1,6 @@
 #include "download/probe.h"
 
 #include "download/connection_setup.h"
-#include "download/curl_resources.h"
 #include "download/response_head.h"
 
 namespace download {
@@ -44,15 +43,14 @@ int StopTick(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-ProbeResult ProbeRemoteFile(const std::string& url, const std::string& storeCaFile,
+ProbeResult ProbeRemoteFile(CURL* handle, const std::string& url, const std::string& storeCaFile,
                             const std::atomic<bool>& stop) {
   ProbeResult probe;
   probe.failure = TransferFailure::Network;
-  CurlEasy easy = MakeCurlEasy();
-  if (!easy) {
+  if (handle == nullptr) {
     return probe;
   }
-  CURL* handle = easy.get();
+  curl_easy_reset(handle);
   ProbeState state;
   ConfigureConnection(handle, url, storeCaFile);
   SharedConnections shared(handle, storeCaFile);
@@ -68,6 +66,10 @@ ProbeResult ProbeRemoteFile(const std::string& url, const std::string& storeCaFi
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   const CURLcode result = curl_easy_perform(handle);
+  // The callbacks point at this frame; the transfer sets its own.
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, nullptr);
   if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && state.cutShort)) {
     probe.failure = FailureOfCurl(result);
     return probe;

@@ -2,6 +2,8 @@
 // The size probe: one request for the file's headers before its transfer. It finds the length
 // and the validator of the version the server serves now, and tells a reply about the file
 // apart from an error page (whose length is not the file's).
+#include <curl/curl.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -17,8 +19,10 @@ struct ProbeResult {
   TransferFailure failure = TransferFailure::None;  // why not, when !ok
 };
 
-// Runs on the calling thread; returns early (not ok) once `stop` is set.
-ProbeResult ProbeRemoteFile(const std::string& url, const std::string& storeCaFile,
+// Runs on the calling thread with the transfer's own handle, which it resets first: a handle
+// that is reused keeps its connection machinery, so the probe and the transfer after it cost
+// one handle per file. Returns early (not ok) once `stop` is set.
+ProbeResult ProbeRemoteFile(CURL* handle, const std::string& url, const std::string& storeCaFile,
                             const std::atomic<bool>& stop);
 
 }  // namespace download

@@ -78,6 +78,12 @@ for _ in $(seq 50); do
 done
 base="https://127.0.0.1:$port"
 
+# The engine runs as on a desktop, where SSL_CERT_FILE and SSL_CERT_DIR are not set: it then
+# trusts the system's CA directory (read one CA at a time) beside the server's CA, as curl and
+# aria2c given --cacert / --ca-certificate do. With SSL_CERT_FILE set (build machines often set
+# it) the engine parses that whole bundle once per process, about 25 ms here, which would be
+# counted against the engine alone.
+
 # Runs a command, prints "wall user sys" in seconds (children included).
 measure() {
   local TIMEFORMAT='%R %U %S'
@@ -119,7 +125,8 @@ run_set() {  # label size_mib names...
       rm -rf "$work/out"/*
       sync
       case "$tool" in
-        engine) times[$tool]+="$(measure "$work/engine_bench" --ca "$work/cert.pem" --out "$work/out" "${urls[@]}");" ;;
+        engine) times[$tool]+="$(measure env -u SSL_CERT_FILE -u SSL_CERT_DIR "$work/engine_bench" \
+          --ca "$work/cert.pem" --out "$work/out" "${urls[@]}");" ;;
         curl) times[$tool]+="$(measure curl -s --parallel --parallel-max 32 --cacert "$work/cert.pem" "${curl_args[@]}");" ;;
         aria2c) times[$tool]+="$(measure aria2c -q -j 32 -x 1 --ca-certificate="$work/cert.pem" \
           --file-allocation=none --allow-overwrite=true --auto-file-renaming=false -d "$work/out" \

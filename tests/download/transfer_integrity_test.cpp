@@ -3,7 +3,10 @@
 // names one file twice, files without a length, and download hosts signed by another CA. One table
 // against the demo store over TLS; every row states what must be on disk afterwards.
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -56,7 +59,10 @@ class TransferIntegrityTest : public ::testing::Test {
     delete otherHost_;
     store_ = otherHost_ = nullptr;
   }
-  void TearDown() override { ::unsetenv("SSL_CERT_FILE"); }
+  void TearDown() override {
+    ::unsetenv("SSL_CERT_FILE");
+    ::unsetenv("SSL_CERT_DIR");
+  }
 
   // Builds the list from (url, file name) entries and drives every entry to its end.
   static ListRun RunList(const std::string& folder,
@@ -270,20 +276,55 @@ TEST_F(TransferIntegrityTest, FilesOnDiskSurviveWhatTheServerDoes) {
   }
 }
 
+// The other host's CA under its subject hash, as `openssl rehash` names the CAs of a directory.
+std::filesystem::path HashedCaFolder(const ScratchFolder& dir, const std::string& caFile) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_file(caFile.c_str(), "r"), &BIO_free);
+  std::unique_ptr<X509, decltype(&X509_free)> ca(
+      in ? PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
+  if (!ca) {
+    ADD_FAILURE() << "cannot read " << caFile;
+    return {};
+  }
+  char name[16];
+  std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca.get()));
+  const std::filesystem::path folder = dir / "system-cas";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(caFile, folder / name);
+  return folder;
+}
+
 TEST_F(TransferIntegrityTest, DownloadHostSignedByASystemTrustedCaIsAcceptedBesideTheStoreCa) {
-  ScratchFolder dir("trust");
-  // The "system" trust store of this run knows only the other host's CA; the store's own CA is
-  // given as the store's.
-  ::setenv("SSL_CERT_FILE", otherHost_->CaFile().c_str(), 1);
-  const ListRun run = RunList(dir.Path().string(), {{otherHost_->FileUrl("public.bin"), kName}});
-  EXPECT_TRUE(run.boxes.empty());
-  EXPECT_EQ(run.states[0], (std::vector<int>{CDownloader::StateStarted, CDownloader::StateDone}));
-  EXPECT_TRUE(HoldsVersion(dir / kName, "public.bin", kSize));
-  // The store's CA still counts as well.
-  ScratchFolder storeDir("trust-store");
-  const ListRun storeRun =
-      RunList(storeDir.Path().string(), {{store_->FileUrl("kept.bin"), kName}});
-  EXPECT_EQ(storeRun.states[0].back(), CDownloader::StateDone);
+  // The "system" CAs of each run know only the other host's CA; the store's own CA is given as
+  // the store's. A bundle is read whole, a directory one CA at a time when a peer needs it.
+  struct Case {
+    const char* label;
+    std::function<void(const ScratchFolder&)> trustOtherHost;
+  };
+  const Case cases[] = {
+      {"a bundle named by SSL_CERT_FILE",
+       [](const ScratchFolder&) { ::setenv("SSL_CERT_FILE", otherHost_->CaFile().c_str(), 1); }},
+      {"a hashed directory named by SSL_CERT_DIR",
+       [](const ScratchFolder& dir) {
+         ::unsetenv("SSL_CERT_FILE");
+         ::setenv("SSL_CERT_DIR", HashedCaFolder(dir, otherHost_->CaFile()).c_str(), 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchFolder dir("trust");
+    c.trustOtherHost(dir);
+    const ListRun run = RunList(dir.Path().string(), {{otherHost_->FileUrl("public.bin"), kName}});
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(run.states[0], (std::vector<int>{CDownloader::StateStarted, CDownloader::StateDone}));
+    EXPECT_TRUE(HoldsVersion(dir / kName, "public.bin", kSize));
+    // The store's CA still counts as well.
+    ScratchFolder storeDir("trust-store");
+    const ListRun storeRun =
+        RunList(storeDir.Path().string(), {{store_->FileUrl("kept.bin"), kName}});
+    EXPECT_EQ(storeRun.states[0].back(), CDownloader::StateDone);
+    ::unsetenv("SSL_CERT_FILE");
+    ::unsetenv("SSL_CERT_DIR");
+  }
 }
 
 TEST_F(TransferIntegrityTest, AFullDiskOrAnUnwritableFolderIsNamedAsSuch) {

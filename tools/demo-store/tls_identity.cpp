@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
@@ -109,7 +110,14 @@ TlsIdentity EnsureTlsIdentity(const std::string& stateDir) {
     caCert = ReadCert(identity.caCertPath);
   } else {
     caKey = NewKey();
-    caCert = NewCertificate("Tarnwick demo store CA", caKey.get(), 1);
+    // Each generated CA has a name of its own: TLS clients look CAs up by name, and two demo
+    // stores' CAs of one name in one trust store would hide each other.
+    unsigned char tag[4] = {};
+    Check(RAND_bytes(tag, sizeof tag) == 1, "no random bytes for the CA's name");
+    char caName[64];
+    std::snprintf(caName, sizeof caName, "Tarnwick demo store CA %02x%02x%02x%02x", tag[0], tag[1],
+                  tag[2], tag[3]);
+    caCert = NewCertificate(caName, caKey.get(), 1);
     X509_set_issuer_name(caCert.get(), X509_get_subject_name(caCert.get()));
     AddExtension(caCert.get(), caCert.get(), NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(caCert.get(), caCert.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
