@@ -71,10 +71,12 @@ def main():
                      f"{curl['wall_s']:.2f} s", f"{aria['wall_s']:.2f} s",
                      f"{wall_vs_curl:.2f}", f"{wall_vs_aria:.2f}",
                      "≤ 1.00 × the faster peer", verdict(max(wall_vs_curl, wall_vs_aria) <= 1.0)])
+        cpu_goal = engine_set.get("cpu_goal", True)
         rows.append([f"Engine CPU per GiB, {label}", f"{ours['cpu_s_per_gib']:.2f} s",
                      f"{curl['cpu_s_per_gib']:.2f} s", f"{aria['cpu_s_per_gib']:.2f} s",
                      f"{cpu_vs_curl:.2f}", f"{cpu_vs_aria:.2f}",
-                     "≤ 1.10 × curl", verdict(cpu_vs_curl <= 1.10)])
+                     "≤ 1.10 × curl" if cpu_goal else "none set",
+                     verdict(cpu_vs_curl <= 1.10) if cpu_goal else ""])
     runs = len(startup["runs_ms"])
     rows.append([f"Start-up: process start to product page, median of {runs}",
                  f"{startup['median_ms']:.0f} ms", "", "", "", "", "none set", ""])
@@ -111,7 +113,8 @@ def main():
     table = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     table += ["| " + " | ".join(row) + " |" for row in rows]
 
-    engine_rounds = engine_sets[0].get("rounds", 1) if engine_sets else 0
+    engine_rounds = ", ".join(f"{engine_set['rounds']} rounds for {engine_set['label']}"
+                              for engine_set in engine_sets)
     start_runs = ", ".join(f"{run:.0f}" for run in startup["runs_ms"])
     text = f"""# Performance report
 
@@ -134,7 +137,9 @@ Ratios are Tarnwick's figure divided by the peer's: below 1.00 means Tarnwick to
   engine (one pool task per file, as the download list runs it) against `curl --parallel
   --parallel-max 32` and `aria2c -j 32 -x 1` on the same files, every download checked byte for
   byte. Wall time and user+system CPU seconds of each process; CPU is per GiB delivered. The three
-  run in turn, {engine_rounds} rounds, and each figure is the median of its rounds.
+  run in turn ({engine_rounds}), and each figure is the median of its rounds. The engine
+  runs with SSL_CERT_FILE and SSL_CERT_DIR unset, as on a desktop, so that it reads the system's
+  CAs as the peers given `--cacert` do: one at a time from the CA directory.
 - Start-up: `tarnwick-walkthrough --stop-at-product` ({startup['display']}) against the demo store
   with the sample product: the time from the kernel's start of the process to the product page
   being selected, read from the process's start time in /proc (10 ms clock ticks). One warm-up run

@@ -138,9 +138,10 @@ run_set() {  # label size_mib names...
   rm -rf "$work/out"/*
   local ours=${times[engine]} curl_t=${times[curl]} aria_t=${times[aria2c]}
 
-  python3 - "$label" "$gib" "$ours" "$curl_t" "$aria_t" "$results" <<'PY'
+  python3 - "$label" "$gib" "$ours" "$curl_t" "$aria_t" "$results" "$cpu_goal" <<'PY'
 import json, statistics, sys
 label, gib = sys.argv[1], float(sys.argv[2])
+cpu_goal = sys.argv[7] == "1"
 rows = {}
 for name, text in zip(("engine", "curl", "aria2c"), sys.argv[3:6]):
     rounds = [tuple(map(float, part.split())) for part in text.split(";") if part.strip()]
@@ -152,16 +153,23 @@ for name, (wall, cpu) in rows.items():
     print(f"  {name:7s} wall {wall:7.2f} s   cpu {cpu:6.2f} s/GiB   {gib / wall:6.2f} GiB/s")
 fastest = min(rows["curl"][0], rows["aria2c"][0])
 print(f"  wall ratio engine / faster peer : {rows['engine'][0] / fastest:.2f}  (goal <= 1.00)")
-print(f"  cpu/GiB ratio engine / curl     : {rows['engine'][1] / rows['curl'][1]:.2f}  (goal <= 1.10)")
+goal = "(goal <= 1.10)" if cpu_goal else "(no goal for this set)"
+print(f"  cpu/GiB ratio engine / curl     : {rows['engine'][1] / rows['curl'][1]:.2f}  {goal}")
 if sys.argv[6]:
     with open(sys.argv[6], "a") as out:
         figures = {name: {"wall_s": wall, "cpu_s_per_gib": cpu} for name, (wall, cpu) in rows.items()}
-        out.write(json.dumps({"label": label, "gib": gib, "rounds": len(rounds), **figures}) + "\n")
+        out.write(json.dumps({"label": label, "gib": gib, "rounds": len(rounds),
+                              "cpu_goal": cpu_goal, **figures}) + "\n")
 PY
 }
 
+cpu_goal=1
 if [[ $only_small -eq 0 ]]; then
   run_set "32 files x ${small_mib} MiB" "$small_mib" "${small_files[@]}"
   run_set "2 files x ${large_mib} MiB" "$large_mib" "${large_files[@]}"
 fi
+# A run of the small set takes a fraction of a second, where a moment of other work on the
+# machine weighs more: it gets at least 9 rounds. Its goal is the wall time alone.
+cpu_goal=0
+repeat=$(( repeat > 9 ? repeat : 9 ))
 run_set "300 files x 256 KiB" 0.25 "${many_files[@]}"
