@@ -46,7 +46,7 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-SystemCas FindSystemCas(CURL* handle) {
+SystemCas FindSystemCas() {
   if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle != nullptr && *bundle != '\0') {
     return {false, bundle};
   }
@@ -54,14 +54,16 @@ SystemCas FindSystemCas(CURL* handle) {
     return {true, folder};
   }
   // libcurl's built-in places do not change while the process runs.
-  static const SystemCas builtIn = [handle] {
+  static const SystemCas builtIn = [] {
+    const CurlEasy handle = MakeCurlEasy();
     char* folder = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &folder) == CURLE_OK && folder != nullptr &&
-        IsDirectory(folder)) {
+    if (handle && curl_easy_getinfo(handle.get(), CURLINFO_CAPATH, &folder) == CURLE_OK &&
+        folder != nullptr && IsDirectory(folder)) {
       return SystemCas{true, folder};
     }
     char* bundle = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle != nullptr) {
+    if (handle && curl_easy_getinfo(handle.get(), CURLINFO_CAINFO, &bundle) == CURLE_OK &&
+        bundle != nullptr) {
       return SystemCas{false, bundle};
     }
     return SystemCas{false, X509_get_default_cert_file()};
@@ -142,20 +144,34 @@ void ConfigureConnection(CURL* handle, const std::string& url, const std::string
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   // Verification stays on; the CAs come from the trust store installed below, so libcurl need
   // not read a bundle of its own for every connection.
-  X509_STORE* trust = TrustStoreFor(FindSystemCas(handle), storeCaFile);
+  X509_STORE* trust = TrustStoreFor(FindSystemCas(), storeCaFile);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &InstallTrustStore);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, trust);
+  // libcurl would otherwise keep the first connection's CA store with the handle and put it in
+  // place of the one installed above on later connections, whatever their trust settings.
+  curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+}
+
+CURL* ThreadTransferHandle(const std::string& storeCaFile) {
+  // Released when the thread ends. One handle per trust configuration, like the shares below:
+  // whatever a handle keeps between transfers never meets another trust setting.
+  thread_local std::map<std::string, CurlEasy> handles;
+  CurlEasy& handle = handles[TrustKey(FindSystemCas(), storeCaFile)];
+  if (!handle) {
+    handle = MakeCurlEasy();
+  }
+  return handle.get();
 }
 
 SharedConnections::SharedConnections(CURL* handle, const std::string& storeCaFile)
     : handle_(handle) {
   // Released when the worker thread ends, after its last transfer has detached.
   thread_local std::map<std::string, std::unique_ptr<CurlShare>> shares;
-  std::unique_ptr<CurlShare>& share = shares[TrustKey(FindSystemCas(handle), storeCaFile)];
+  std::unique_ptr<CurlShare>& share = shares[TrustKey(FindSystemCas(), storeCaFile)];
   if (!share) {
     share = std::make_unique<CurlShare>();
   }

@@ -13,6 +13,12 @@ namespace download {
 // the whole process. Verification of peer and host name always stays on.
 void ConfigureConnection(CURL* handle, const std::string& url, const std::string& storeCaFile);
 
+// The calling thread's easy handle for this trust configuration, made on first use and
+// released when the thread ends; null only when libcurl is out of memory. One handle serves file
+// after file, so its buffers and connection machinery are made once per thread instead of once
+// per file. Whoever uses it resets it and sets every option it needs, on this thread only.
+CURL* ThreadTransferHandle(const std::string& storeCaFile);
+
 // Lets one transfer use the live connections, TLS sessions and resolved names that earlier
 // transfers of the calling thread left with the same trust settings, and leaves its own there,
 // for as long as this object lives. Connections are kept per thread because libcurl's shared

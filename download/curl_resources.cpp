@@ -42,9 +42,4 @@ CurlEasy MakeCurlEasy() {
   return CurlEasy(curl_easy_init());
 }
 
-CURL* ThreadEasyHandle() {
-  thread_local const CurlEasy handle = MakeCurlEasy();
-  return handle.get();
-}
-
 }  // namespace download

@@ -56,9 +56,4 @@ void EnsureCurlGlobalInit();
 // A new easy handle after the global initialisation; null only when libcurl is out of memory.
 CurlEasy MakeCurlEasy();
 
-// The calling thread's own easy handle, made on first use and released when the thread ends;
-// null only when libcurl is out of memory. Whoever uses it sets every option it needs after a
-// curl_easy_reset, and only on this thread.
-CURL* ThreadEasyHandle();
-
 }  // namespace download

@@ -61,7 +61,7 @@ void CDownloader::StartOrResume() {
       busy = false;
     }
   } release{handle_, busy_};
-  handle_ = download::ThreadEasyHandle();
+  handle_ = download::ThreadTransferHandle(caFile_);
 
   if (finished_) {
     return;  // refused earlier (name or address); the same answer holds now

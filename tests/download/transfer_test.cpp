@@ -314,10 +314,19 @@ TEST_F(TransferTest, FailedSizeProbeShowsTheBoxThenFails) {
   }
 }
 
-TEST_F(TransferTest, UntrustedServerIsRefused) {
+TEST_F(TransferTest, UntrustedServerIsRefusedEvenAfterATrustedTransferOnTheSameThread) {
+  // First the same server with its CA given, on this thread: what the thread keeps between
+  // transfers (handle, connections, sessions, CA stores) must not carry that trust over.
+  ScratchFolder trusted("trusted");
+  download::SetSaveFolder(trusted.Path().string());
+  CDownloader first(store_->FileUrl("whole.bin"), "whole.bin", 0, &callback_);
+  first.SetCaFile(store_->CaFile());
+  first.StartOrResume();
+  ASSERT_EQ(first.State(), CDownloader::StateDone);
+
   ScratchFolder dir("trust");
   download::SetSaveFolder(dir.Path().string());
-  CDownloader downloader(store_->FileUrl("whole.bin"), "whole.bin", 0, &callback_);
+  CDownloader downloader(store_->FileUrl("whole.bin"), "whole.bin", 1, &callback_);
   // No CA given: the store's own certificate is not in the system trust store.
   std::vector<std::u16string> boxes;
   downloader.SetReportBox([&](std::u16string text, std::u16string) { boxes.push_back(text); });
