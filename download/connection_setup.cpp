@@ -101,22 +101,41 @@ void AddSystemCas(X509_STORE* store, const SystemCas& system) {
   }
 }
 
-// One trust store per (system CAs, store CA) pair, made once: the store's CA is parsed here, the
-// system's as described above. The stores live as long as the process, because connections on
-// pool threads may still be set up while it ends.
+TrustStore MakeTrustStore(const SystemCas& system, const std::string& storeCaFile) {
+  TrustStore store(X509_STORE_new());
+  if (store) {
+    AddSystemCas(store.get(), system);
+    if (!storeCaFile.empty()) {
+      AddCertificates(store.get(), storeCaFile);
+    }
+  }
+  return store;
+}
+
+// One trust store per (system CAs, store CA) pair. A bundle is parsed once for the whole
+// process, and that store is only read afterwards, so all threads share it. A store that looks
+// CAs up in a directory adds each one to itself when a chain first needs it; such a store is
+// kept per thread (cheap: it starts with the store's CA alone), so that no two threads' TLS
+// handshakes ever fill one store at the same time. Connections are set up on the thread of their
+// transfer, and an SSL context keeps its own reference to the store it was given. The shared
+// stores live as long as the process, because connections on pool threads may still be set up
+// while it ends.
 X509_STORE* TrustStoreFor(const SystemCas& system, const std::string& storeCaFile) {
+  const std::string key = TrustKey(system, storeCaFile);
+  if (system.directory) {
+    thread_local std::map<std::string, TrustStore> threadStores;
+    TrustStore& store = threadStores[key];
+    if (!store) {
+      store = MakeTrustStore(system, storeCaFile);
+    }
+    return store.get();
+  }
   static std::mutex mutex;
   static auto& stores = *new std::map<std::string, TrustStore>();
   std::lock_guard lock(mutex);
-  TrustStore& store = stores[TrustKey(system, storeCaFile)];
+  TrustStore& store = stores[key];
   if (!store) {
-    store.reset(X509_STORE_new());
-    if (store) {
-      AddSystemCas(store.get(), system);
-      if (!storeCaFile.empty()) {
-        AddCertificates(store.get(), storeCaFile);
-      }
-    }
+    store = MakeTrustStore(system, storeCaFile);
   }
   return store.get();
 }
