@@ -1,6 +1,8 @@
 // tarnwick-id: prints this machine's identity as the client computes it. Customer service asks
 // users for their id with it; the checks compare its output between runs.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -23,8 +25,9 @@ void PrintUsage(std::FILE* out) {
 
 // Root reads the firmware tables and the disk's IDENTIFY data, which the client, run as a normal
 // user, cannot: the id printed would then not be the one the store receives. Standard output is
-// left as it is, for scripts.
+// left as it is, for scripts. Only on Linux: elevation on Windows is not looked at.
 void WarnWhenRoot() {
+#ifndef _WIN32
   if (::geteuid() != 0) return;
   std::fputs(
       "tarnwick-id: warning: running as root. Root reads identity sources (the firmware tables, "
@@ -32,6 +35,7 @@ void WarnWhenRoot() {
       "client may send another id. Run tarnwick-id as the user who runs the client to see the "
       "id the store receives.\n",
       stderr);
+#endif
 }
 
 int PrintIdentity() {
