@@ -23,23 +23,12 @@ for tool in nginx openssl g++ python3 strace /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
 
-work=$(mktemp -d /tmp/tarnwick-per-file-XXXXXX)
-chmod 755 "$work"  # nginx workers run as another user
-nginx_pid=""
-cleanup() {
-  if [[ -n "$nginx_pid" ]]; then kill "$nginx_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+# shellcheck source=bench/download/engine_setup.sh
+source "$here/engine_setup.sh"
+open_work_folder tarnwick-per-file
 echo "building the engine driver of $tree (-O2)..."
-g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$tree" \
-  "$root/bench/download/engine_bench_main.cpp" "$tree"/download/*.cpp "$tree/exec/thread_pool.cpp" \
-  -lcurl -lssl -lcrypto -o "$work/engine_bench"
-
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
-  -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" \
-  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+build_engine_driver "$tree" "$work/engine_bench"
+make_server_certificate "$work"
 mkdir -p "$work/www" "$work/out"
 files=300
 urls=()

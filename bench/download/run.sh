@@ -32,24 +32,14 @@ for tool in nginx curl aria2c openssl g++ python3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
 
-work=$(mktemp -d /tmp/tarnwick-bench-XXXXXX)
-chmod 755 "$work"  # nginx workers run as another user
-nginx_pid=""
-cleanup() {
-  if [[ -n "$nginx_pid" ]]; then kill "$nginx_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+# shellcheck source=bench/download/engine_setup.sh
+source "$here/engine_setup.sh"
+open_work_folder tarnwick-bench
 echo "building the engine driver (-O2)..."
-g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" \
-  "$here/engine_bench_main.cpp" "$root"/download/*.cpp "$root/exec/thread_pool.cpp" \
-  -lcurl -lssl -lcrypto -o "$work/engine_bench"
+build_engine_driver "$root" "$work/engine_bench"
 
 echo "certificate and files..."
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
-  -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" \
-  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+make_server_certificate "$work"
 mkdir -p "$work/www" "$work/out"
 make_bytes() {  # name bytes
   openssl enc -aes-128-ctr -pass pass:"tarnwick-$1" -nosalt -pbkdf2 </dev/zero 2>/dev/null |

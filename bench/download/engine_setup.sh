@@ -1,0 +1,28 @@
+# Sourced by the engine benchmarks: the driver build and the server's certificate they share.
+
+# build_engine_driver TREE OUT: the engine driver (one pool task per file, as the download list
+# runs it) compiled with -O2 from the engine sources of the checkout TREE.
+build_engine_driver() {
+  local tree=$1 out=$2
+  g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$tree" \
+    "$(dirname "${BASH_SOURCE[0]}")/engine_bench_main.cpp" "$tree"/download/*.cpp \
+    "$tree/exec/thread_pool.cpp" -lcurl -lssl -lcrypto -o "$out"
+}
+
+# make_server_certificate WORK: WORK/cert.pem (a self-signed CA that is also the certificate of
+# 127.0.0.1) and WORK/key.pem.
+make_server_certificate() {
+  local work=$1
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+    -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+}
+
+# open_work_folder PREFIX: sets `work` to a fresh folder under /tmp, removed when the script ends,
+# and `nginx_pid`, which the script sets once it starts nginx: that server is stopped then too.
+open_work_folder() {
+  work=$(mktemp -d "/tmp/$1-XXXXXX")
+  chmod 755 "$work"  # nginx workers run as another user
+  nginx_pid=""
+  trap 'if [[ -n "$nginx_pid" ]]; then kill "$nginx_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+}
