@@ -1,7 +1,5 @@
 #include "pages/main_window_base.h"
 
-#include <zlib.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -9,6 +7,7 @@
 #include "exec/thread_pool.h"
 #include "pages/client_values.h"
 #include "pages/skin_names.h"
+#include "platform/digest.h"
 #include "store/settings.h"
 #include "store/user_agent.h"
 
@@ -28,9 +27,7 @@ MainWindowBase::MainWindowBase()
   // The pool's first Instance() starts its 16 workers before any download can be started.
   ThreadPool::Instance();
   const std::string& fingerprint = Client().fingerprint;
-  fingerprintChecksum_ = static_cast<std::uint32_t>(
-      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(fingerprint.data()),
-            static_cast<uInt>(fingerprint.size())));
+  fingerprintChecksum_ = platform::Crc32(fingerprint);
   const store::StoreSettings settings = store::LoadStoreSettings();
   requestFrame_.baseUrl = settings.baseUrl;
   requestFrame_.caFile = settings.caFile;
