@@ -70,6 +70,22 @@ class TransferScaleTest : public ::testing::Test {
     return downloader;
   }
 
+  // One downloader per file, each started as a pool task the way the list starts them; returns
+  // once every file has ended (false when that did not happen in time).
+  bool RunThroughPool(int files, std::string (*name)(int),
+                      std::vector<std::unique_ptr<CDownloader>>& downloaders) {
+    for (int i = 0; i < files; ++i) {
+      downloaders.push_back(Make(name(i), i));
+    }
+    for (auto& downloader : downloaders) {
+      ThreadPool::Instance().Commit([d = downloader.get()] { d->StartOrResume(); });
+    }
+    const bool ended =
+        callback_.WaitFor([files](const auto& reports) { return Finished(reports, files); });
+    ThreadPool::Release();
+    return ended;
+  }
+
   static bool Finished(const std::vector<Report>& reports, int files) {
     int finished = 0;
     for (const auto& report : reports) {
@@ -88,15 +104,7 @@ TEST_F(TransferScaleTest, FortyFilesThroughThePoolCompleteByteIdentically) {
   ScratchFolder dir("parallel");
   download::SetSaveFolder(dir.Path().string());
   std::vector<std::unique_ptr<CDownloader>> downloaders;
-  for (int i = 0; i < kParallelFiles; ++i) {
-    downloaders.push_back(Make(ParallelName(i), i));
-  }
-  for (auto& downloader : downloaders) {
-    ThreadPool::Instance().Commit([d = downloader.get()] { d->StartOrResume(); });
-  }
-  ASSERT_TRUE(
-      callback_.WaitFor([](const auto& reports) { return Finished(reports, kParallelFiles); }));
-  ThreadPool::Release();
+  ASSERT_TRUE(RunThroughPool(kParallelFiles, &ParallelName, downloaders));
 
   for (int i = 0; i < kParallelFiles; ++i) {
     EXPECT_EQ(callback_.States(i), (std::vector<int>{100, 0}))
@@ -110,15 +118,7 @@ TEST_F(TransferScaleTest, SmallFilesReuseLiveConnections) {
   download::SetSaveFolder(dir.Path().string());
   store_->ClearRequests();
   std::vector<std::unique_ptr<CDownloader>> downloaders;
-  for (int i = 0; i < kSmallFiles; ++i) {
-    downloaders.push_back(Make(SmallName(i), i));
-  }
-  for (auto& downloader : downloaders) {
-    ThreadPool::Instance().Commit([d = downloader.get()] { d->StartOrResume(); });
-  }
-  ASSERT_TRUE(
-      callback_.WaitFor([](const auto& reports) { return Finished(reports, kSmallFiles); }));
-  ThreadPool::Release();
+  ASSERT_TRUE(RunThroughPool(kSmallFiles, &SmallName, downloaders));
 
   for (int i = 0; i < kSmallFiles; ++i) {
     EXPECT_EQ(callback_.States(i), (std::vector<int>{100, 0})) << i;
