@@ -197,11 +197,9 @@ bool CDownloader::PrepareRequest(std::int64_t offset, const std::string& ifRange
   requestHeaders_.reset(
       ifRange.empty() ? nullptr : curl_slist_append(nullptr, ("If-Range: " + ifRange).c_str()));
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, requestHeaders_.get());
-  if (offset == 0) {
-    // The record of the old bytes' version goes before the bytes themselves; the new one is
-    // written when the answer's first bytes arrive.
-    download::ForgetValidator(TemporaryPath());
-  }
+  // From byte 0 the partial file is emptied, and an old version record beside an empty partial
+  // file is never read; the answer's first bytes replace (or remove) that record before they are
+  // written. So no removal here: it would cost every file a call that locks its folder.
   if (!OpenTemporaryFile(offset == 0 ? "wb" : "ab")) {
     FailOnFileError(errno);
     return false;

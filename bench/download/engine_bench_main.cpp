@@ -15,30 +15,40 @@
 
 namespace {
 
+// Counts finished files without a lock and wakes the waiting thread once, when the last one
+// finishes: like the download list, which hands the end of the list over once, the driver adds no
+// per-file hand-off of its own to what the engine is measured by.
 class CountingCallback : public CDownloaderCallback {
  public:
+  explicit CountingCallback(int files) : files_(files), allFinished_(files == 0) {}
   void OnHeaderLine(int, std::string) override {}
   void OnProgress(int, double, double, std::u16string, double) override {}
   void OnStateChanged(int, int code) override {
     if (code != 0 && code != 600) {
       return;
     }
-    std::lock_guard lock(mutex_);
-    ++finished_;
-    failed_ += code == 600 ? 1 : 0;
-    changed_.notify_all();
+    if (code == 600) {
+      failed_.fetch_add(1);
+    }
+    if (finished_.fetch_add(1) + 1 == files_) {
+      std::lock_guard lock(mutex_);
+      allFinished_ = true;
+      changed_.notify_all();
+    }
   }
-  int WaitForAll(int files) {
+  int WaitForAll() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return finished_ >= files; });
-    return failed_;
+    changed_.wait(lock, [&] { return allFinished_; });
+    return failed_.load();
   }
 
  private:
+  const int files_;
+  std::atomic<int> finished_{0};
+  std::atomic<int> failed_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
-  int finished_ = 0;
-  int failed_ = 0;
+  bool allFinished_;
 };
 
 }  // namespace
@@ -59,7 +69,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     }
   }
   download::SetSaveFolder(out);
-  CountingCallback callback;
+  CountingCallback callback(static_cast<int>(urls.size()));
   std::vector<std::unique_ptr<CDownloader>> downloaders;
   for (std::size_t i = 0; i < urls.size(); ++i) {
     const std::string name = urls[i].substr(urls[i].rfind('/') + 1);
@@ -70,7 +80,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   for (auto& downloader : downloaders) {
     ThreadPool::Instance().Commit([d = downloader.get()] { d->StartOrResume(); });
   }
-  const int failed = callback.WaitForAll(static_cast<int>(urls.size()));
+  const int failed = callback.WaitForAll();
   ThreadPool::Release();
   if (failed != 0) {
     std::printf("failed %d\n", failed);
