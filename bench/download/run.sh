@@ -159,7 +159,7 @@ if [[ $only_small -eq 0 ]]; then
   run_set "2 files x ${large_mib} MiB" "$large_mib" "${large_files[@]}"
 fi
 # A run of the small set takes a fraction of a second, where a moment of other work on the
-# machine weighs more: it gets at least 9 rounds. Its goal is the wall time alone.
+# machine weighs more: it gets at least 15 rounds. Its goal is the wall time alone.
 cpu_goal=0
-repeat=$(( repeat > 9 ? repeat : 9 ))
+repeat=$(( repeat > 15 ? repeat : 15 ))
 run_set "300 files x 256 KiB" 0.25 "${many_files[@]}"
