@@ -196,14 +196,20 @@ X509_STORE* TrustStoreFor(const SystemCas& system, const std::string& storeCaFil
   return store.get();
 }
 
-// Gives the connection the trust store of its configuration: the system's CAs plus the store's,
-// so that both count (a download host may be signed by a public CA, the store by a private one).
-CURLcode InstallTrustStore(CURL* /*handle*/, void* sslContext, void* trustStore) {
+// Sets up the TLS context of a new connection. It gets the trust store of its configuration:
+// the system's CAs plus the store's, so that both count (a download host may be signed by a
+// public CA, the store by a private one). And it keeps its record buffers: libcurl asks OpenSSL
+// to free them whenever they run empty, which costs an allocation of about 16 KiB and its release
+// for nearly every record received and every request sent; kept, they take some 33 KiB per open
+// connection (one per pool worker and trust setting).
+CURLcode SetUpTlsContext(CURL* /*handle*/, void* sslContext, void* trustStore) {
   auto* store = static_cast<X509_STORE*>(trustStore);
   if (store == nullptr) {
     return CURLE_SSL_CACERT_BADFILE;  // never connect without the CAs to check the peer against
   }
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+  auto* context = static_cast<SSL_CTX*>(sslContext);
+  SSL_CTX_set1_cert_store(context, store);
+  SSL_CTX_clear_mode(context, SSL_MODE_RELEASE_BUFFERS);
   return CURLE_OK;
 }
 
@@ -224,7 +230,7 @@ void ConfigureConnection(CURL* handle, const std::string& url, const std::string
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &InstallTrustStore);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &SetUpTlsContext);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, trust);
   // libcurl would otherwise keep the first connection's CA store with the handle and put it in
   // place of the one installed above on later connections, whatever their trust settings.

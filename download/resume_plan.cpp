@@ -64,6 +64,10 @@ bool StoreValidator(const std::string& temporaryPath, const std::string& validat
     return RemoveRegularFile(path);
   }
   FileStream out(std::fopen(path.c_str(), "wb"));
+  if (out) {
+    // One short write: no stream buffer to allocate (and size with a status call) per file.
+    std::setvbuf(out.get(), nullptr, _IONBF, 0);
+  }
   bool written =
       out && std::fwrite(validator.data(), 1, validator.size(), out.get()) == validator.size();
   written = out && std::fclose(out.release()) == 0 && written;
