@@ -11,6 +11,7 @@ import datetime
 import json
 import os
 import platform
+import statistics
 import sys
 
 
@@ -115,6 +116,10 @@ def main():
 
     engine_rounds = ", ".join(f"{engine_set['rounds']} rounds for {engine_set['label']}"
                               for engine_set in engine_sets)
+    round_ratios = "; ".join(
+        f"{engine_set['label']}: median {statistics.median(engine_set['round_ratios']):.2f}, "
+        f"from {min(engine_set['round_ratios']):.2f} to {max(engine_set['round_ratios']):.2f}"
+        for engine_set in engine_sets if engine_set.get("round_ratios"))
     start_runs = ", ".join(f"{run:.0f}" for run in startup["runs_ms"])
     text = f"""# Performance report
 
@@ -137,7 +142,9 @@ Ratios are Tarnwick's figure divided by the peer's: below 1.00 means Tarnwick to
   engine (one pool task per file, as the download list runs it) against `curl --parallel
   --parallel-max 32` and `aria2c -j 32 -x 1` on the same files, every download checked byte for
   byte. Wall time and user+system CPU seconds of each process; CPU is per GiB delivered. The three
-  run in turn ({engine_rounds}), and each figure is the median of its rounds. The engine
+  run in turn ({engine_rounds}), and each figure is the median of its rounds. The wall
+  time of the engine against the faster peer of the same round, which a slow spell of the
+  machine moves less than a ratio of medians, shows the spread: {round_ratios}. The engine
   runs with SSL_CERT_FILE and SSL_CERT_DIR unset, as on a desktop, so that it reads the system's
   CAs as the peers given `--cacert` do: one at a time from the CA directory.
 - Start-up: `tarnwick-walkthrough --stop-at-product` ({startup['display']}) against the demo store

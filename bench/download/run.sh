@@ -133,23 +133,32 @@ import json, statistics, sys
 label, gib = sys.argv[1], float(sys.argv[2])
 cpu_goal = sys.argv[7] == "1"
 rows = {}
+walls = {}
 for name, text in zip(("engine", "curl", "aria2c"), sys.argv[3:6]):
     rounds = [tuple(map(float, part.split())) for part in text.split(";") if part.strip()]
     wall = statistics.median(r[0] for r in rounds)
     cpu = statistics.median((r[1] + r[2]) / gib for r in rounds)
     rows[name] = (wall, cpu)
+    walls[name] = [r[0] for r in rounds]
+# The engine against the faster peer of the same round: the three ran within a second or so of
+# each other, so a slow spell of the machine weighs on all three of a round alike. Their spread
+# shows how far one run's ratio of medians can be trusted.
+round_ratios = [e / min(c, a) for e, c, a in zip(walls["engine"], walls["curl"], walls["aria2c"])]
 print(f"\n{label} ({gib:.2f} GiB, median of {len(rounds)} rounds)")
 for name, (wall, cpu) in rows.items():
     print(f"  {name:7s} wall {wall:7.2f} s   cpu {cpu:6.2f} s/GiB   {gib / wall:6.2f} GiB/s")
 fastest = min(rows["curl"][0], rows["aria2c"][0])
 print(f"  wall ratio engine / faster peer : {rows['engine'][0] / fastest:.2f}  (goal <= 1.00)")
+print(f"  the same, round by round        : median {statistics.median(round_ratios):.2f},"
+      f" from {min(round_ratios):.2f} to {max(round_ratios):.2f}")
 goal = "(goal <= 1.10)" if cpu_goal else "(no goal for this set)"
 print(f"  cpu/GiB ratio engine / curl     : {rows['engine'][1] / rows['curl'][1]:.2f}  {goal}")
 if sys.argv[6]:
     with open(sys.argv[6], "a") as out:
         figures = {name: {"wall_s": wall, "cpu_s_per_gib": cpu} for name, (wall, cpu) in rows.items()}
         out.write(json.dumps({"label": label, "gib": gib, "rounds": len(rounds),
-                              "cpu_goal": cpu_goal, **figures}) + "\n")
+                              "cpu_goal": cpu_goal, "round_ratios": round_ratios,
+                              **figures}) + "\n")
 PY
 }
 
