@@ -152,7 +152,9 @@ Ratios are Tarnwick's figure divided by the peer's: below 1.00 means Tarnwick to
   being selected, read from the process's start time in /proc (10 ms clock ticks). One warm-up run
   is dropped. Runs (ms): {start_runs}.
 - UI and memory: `tarnwick-walkthrough --measure-ui` ({download['display']}) buys an order of
-  {order} from the demo store, pauses and continues, and downloads it to the end (the client
+  {order} from the demo store (run at nice 10, like the client's transfer workers: it stands in
+  for a server on another machine, so it does not take the processor from the client's UI
+  thread), pauses and continues, and downloads it to the end (the client
   ends itself with exit code 0), under `/usr/bin/time -v` for the peak RSS; a thread posts a
   no-op to the UI dispatcher every 10 ms and each one's wait is its delay. The walk took
   {download['elapsed_s']:.1f} s. The longest wait began {download['ui_longest_at_s']:.1f} s after the

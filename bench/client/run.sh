@@ -52,7 +52,10 @@ cleanup() {
 trap cleanup EXIT
 
 start_store() {  # scenario state-dir; exports the store's URL and CA for the client
-  "$store" --scenario "$1" --state "$2" --port 0 >"$2.log" 2>&1 &
+  # The store stands in for a server on another machine, which takes no processor time from the
+  # client: here it shares the client's processors, so it runs below the client's UI thread
+  # (at the nice level of the client's own transfer workers) instead of beside it.
+  nice -n 10 "$store" --scenario "$1" --state "$2" --port 0 >"$2.log" 2>&1 &
   store_pid=$!
   for _ in $(seq 100); do
     grep -q '^ca ' "$2.log" 2>/dev/null && break
