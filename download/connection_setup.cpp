@@ -1,6 +1,7 @@
 #include "download/connection_setup.h"
 
 #include "download/curl_resources.h"
+#include "download/local_files.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -43,11 +44,6 @@ struct SystemCas {
   std::string path;
 };
 
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 SystemCas FindSystemCas() {
   if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle != nullptr && *bundle != '\0') {
     return {false, bundle};
@@ -60,7 +56,7 @@ SystemCas FindSystemCas() {
     const CurlEasy handle = MakeCurlEasy();
     char* folder = nullptr;
     if (handle && curl_easy_getinfo(handle.get(), CURLINFO_CAPATH, &folder) == CURLE_OK &&
-        folder != nullptr && IsDirectory(folder)) {
+        folder != nullptr && IsExistingDirectory(folder)) {
       return SystemCas{true, folder};
     }
     char* bundle = nullptr;
@@ -114,12 +110,8 @@ FileVersion VersionOf(const std::string& file) {
   if (::stat(file.c_str(), &info) != 0) {
     return {};
   }
-#ifdef _WIN32
-  const std::int64_t modifiedNs = static_cast<std::int64_t>(info.st_mtime) * 1'000'000'000;
-#else
   const std::int64_t modifiedNs =
       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-#endif
   return {info.st_dev, info.st_ino, info.st_size, modifiedNs};
 }
 
