@@ -316,15 +316,10 @@ bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
   }
   long status = 0;
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
-  if (result != CURLE_OK) {
+  if (result != CURLE_OK || status < 200 || status > 206) {
     // Every error of a running transfer counts as failed (the row finishes); after a stop the
     // report is suppressed so that 500 stays the last word.
-    Fail(result == CURLE_HTTP_RETURNED_ERROR ? download::FailureOfStatus(status)
-                                             : download::FailureOfCurl(result));
-    return false;
-  }
-  if (status < 200 || status > 206) {
-    Fail(download::FailureOfStatus(status));
+    Fail(download::ClassifyFailure(result, status, 0).reason);
     return false;
   }
   const double remote = remoteSize_;
@@ -365,7 +360,9 @@ void CDownloader::Fail(download::TransferFailure why) {
   SetState(StateFailed);
 }
 
-void CDownloader::FailOnFileError(int error) { Fail(download::FailureOfFileError(error)); }
+void CDownloader::FailOnFileError(int error) {
+  Fail(download::ClassifyFailure(CURLE_OK, 0, error).reason);
+}
 
 void CDownloader::Pause() {
   const double received = received_;
@@ -405,7 +402,7 @@ void CDownloader::Stop() {
 
 void CDownloader::ShowSizeFailure() {
   if (reportBox_) {
-    reportBox_(u"获取文件大小失败，请联系客服！", u"错误");
+    reportBox_(download::EngineBox::SizeUnknown);
   }
 }
 

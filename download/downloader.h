@@ -36,9 +36,9 @@ class CDownloader {
   static constexpr int StateStopped = 500;
   static constexpr int StateFailed = 600;
 
-  // Shows a message box (text, caption) with an OK button and returns when it is dismissed. The
-  // engine has no windows of its own; the download page wires this to the window kit.
-  using ReportBox = std::function<void(std::u16string text, std::u16string caption)>;
+  // Asks for a message box with an OK button. The engine has no windows or texts of its own: the
+  // download page words the box and shows it.
+  using ReportBox = std::function<void(download::EngineBox box)>;
 
   // url is UTF-8; fileName is a plain name in the locale's code set; callback is not owned and
   // may be null.

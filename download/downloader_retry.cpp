@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "download/downloader.h"
-#include "download/failure_kind.h"
 #include "download/local_files.h"
 #include "download/resume_plan.h"
+#include "download/transfer_failure.h"
 
 void CDownloader::SetRetryDelays(std::vector<std::chrono::milliseconds> delays) {
   retryDelays_ = std::move(delays);
@@ -18,12 +18,10 @@ std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
     if (!running_ || stopped_) {
       break;  // the teardown aborted the transfer; that is no failure to try again
     }
-    if (writeError_ != 0) {
-      break;  // a full disk or an unwritable folder stays so until the user acts
-    }
     long status = 0;
     curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
-    if (download::ClassifyTransferFailure(result, status) != download::FailureKind::Transient) {
+    // A full disk or an unwritable folder stays so until the user acts; so does a refusal.
+    if (!download::ClassifyFailure(result, status, writeError_).transient) {
       break;
     }
     if (!WaitBeforeRetry(attempt)) {

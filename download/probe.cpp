@@ -71,7 +71,7 @@ ProbeResult ProbeRemoteFile(CURL* handle, const std::string& url, const std::str
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, nullptr);
   if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && state.cutShort)) {
-    probe.failure = FailureOfCurl(result);
+    probe.failure = ClassifyFailure(result, 0, 0).reason;
     return probe;
   }
   long status = 0;
@@ -91,7 +91,7 @@ ProbeResult ProbeRemoteFile(CURL* handle, const std::string& url, const std::str
   // An error page has a length too, but not the file's: deciding on it would delete or cut
   // the files on disk.
   if (status < 200 || status > 206) {
-    probe.failure = FailureOfStatus(status);
+    probe.failure = ClassifyFailure(CURLE_OK, status, 0).reason;
     return probe;
   }
   probe.ok = true;

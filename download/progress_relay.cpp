@@ -40,12 +40,11 @@ bool ProgressRelay::PushRetry(std::int32_t index, int attempt, int attempts) {
   return PushOther(std::move(event));
 }
 
-bool ProgressRelay::PushBox(std::int32_t index, std::u16string text, std::u16string caption) {
+bool ProgressRelay::PushBox(std::int32_t index, EngineBox box) {
   TransferEvent event;
   event.kind = TransferEvent::Kind::Box;
   event.index = index;
-  event.remaining = std::move(text);
-  event.caption = std::move(caption);
+  event.box = box;
   return PushOther(std::move(event));
 }
 

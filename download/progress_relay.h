@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "download/transfer_failure.h"
+
 namespace download {
 
 struct TransferEvent {
@@ -26,8 +28,8 @@ struct TransferEvent {
   double announced = 0.0;  // Progress
   double received = 0.0;
   double speed = 0.0;
-  std::u16string remaining;  // Progress: remaining time; Box: the text
-  std::u16string caption;    // Box
+  std::u16string remaining;                // Progress: remaining time
+  EngineBox box = EngineBox::SizeUnknown;  // Box: which one the page shows
 };
 
 class ProgressRelay {
@@ -42,7 +44,7 @@ class ProgressRelay {
   bool PushProgress(TransferEvent event);
   bool PushState(std::int32_t index, int code);
   bool PushRetry(std::int32_t index, int attempt, int attempts);
-  bool PushBox(std::int32_t index, std::u16string text, std::u16string caption);
+  bool PushBox(std::int32_t index, EngineBox box);
 
   // What is due at now, in arrival order per file; a file's newest progress figure that came too
   // soon after the last one handed out stays for a later drain.

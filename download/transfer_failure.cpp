@@ -1,20 +1,67 @@
 #include "download/transfer_failure.h"
 
+#include <cerrno>
+
 namespace download {
+namespace {
 
-bool IsTransient(TransferFailure failure) { return failure == TransferFailure::Network; }
+FailureClass Transient() { return {TransferFailure::Network, true}; }
 
-TransferFailure FailureOfStatus(long status) {
-  if (status >= 500 || status == 408 || status == 425 || status == 429) {
-    return TransferFailure::Network;
+FailureClass OfLocalError(int osError) {
+  switch (osError) {
+    case ENOSPC:
+    case EFBIG:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return {TransferFailure::DiskFull, false};
+    default:
+      return {TransferFailure::FolderUnwritable, false};
   }
-  return TransferFailure::Refused;
 }
 
-TransferFailure FailureOfCurl(CURLcode result) {
+FailureClass OfStatus(long status) {
+  if (status >= 200 && status <= 206) {
+    return {};
+  }
+  // Request time-out, too early (an answer to replayed early TLS data, which a client is asked to
+  // repeat), too many requests and every server-side error pass by themselves.
+  if (status == 408 || status == 425 || status == 429 || (status >= 500 && status <= 599)) {
+    return Transient();
+  }
+  return {TransferFailure::Refused, false};
+}
+
+}  // namespace
+
+FailureClass ClassifyFailure(CURLcode result, long httpStatus, int osError) {
+  if (osError != 0) {
+    return OfLocalError(osError);
+  }
   switch (result) {
     case CURLE_OK:
-      return TransferFailure::None;
+      return OfStatus(httpStatus);
+    case CURLE_HTTP_RETURNED_ERROR:
+      if (const FailureClass status = OfStatus(httpStatus);
+          status.reason != TransferFailure::None) {
+        return status;
+      }
+      return {TransferFailure::Refused, false};
+    // A name that resolved for the size probe moments before and fails now is the network
+    // (a dropped line, a resumed laptop), not a wrong address.
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:     // refused or unreachable right now
+    case CURLE_OPERATION_TIMEDOUT:  // time-outs and the low-speed limit
+    case CURLE_PARTIAL_FILE:        // the body was cut short
+    case CURLE_RECV_ERROR:          // connection reset while receiving
+    case CURLE_SEND_ERROR:          // connection reset while sending the request
+    case CURLE_GOT_NOTHING:         // closed before any answer
+    case CURLE_HTTP2:               // a broken HTTP/2 connection
+    case CURLE_HTTP2_STREAM:        // a reset HTTP/2 stream
+    case CURLE_SSL_CONNECT_ERROR:   // a handshake cut off (certificate faults have codes of their
+                                    // own)
+      return Transient();
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -22,29 +69,16 @@ TransferFailure FailureOfCurl(CURLcode result) {
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_TOO_MANY_REDIRECTS:
       // Trying again reaches the same certificate, address or redirect loop.
-      return TransferFailure::Refused;
+      return {TransferFailure::Refused, false};
     default:
-      return TransferFailure::Network;
+      // A garbled answer, a refused write without a local error (the engine's own abort), an
+      // abort by the teardown: another try would meet the same answer.
+      return {TransferFailure::Network, false};
   }
 }
 
-TransferFailure FailureOfFileError(int error) {
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-    return TransferFailure::DiskFull;
-  }
-  return TransferFailure::FolderUnwritable;
-}
-
-std::optional<std::u16string> DiskProblemText(TransferFailure failure,
-                                              const std::u16string& folder) {
-  switch (failure) {
-    case TransferFailure::DiskFull:
-      return u"磁盘空间不足：" + folder;
-    case TransferFailure::FolderUnwritable:
-      return u"无法写入下载文件夹：" + folder;
-    default:
-      return std::nullopt;
-  }
+bool NeedsTheUser(TransferFailure reason) {
+  return reason == TransferFailure::DiskFull || reason == TransferFailure::FolderUnwritable;
 }
 
 }  // namespace download

@@ -1,35 +1,39 @@
 #pragma once
-// Why a transfer ended in failure, in the terms its readers act on: the download list retries
-// what may pass by itself and shows the user what only they can fix (a full disk, a folder that
-// cannot be written).
-#include <cerrno>
-#include <optional>
-#include <string>
-
+// Why a transfer failed and whether trying again may help: the one classification of what
+// libcurl, the server and the local file system answered. The retries read `transient`, the
+// download list reads `reason` (it shows the user what only they can fix, a full disk or a folder
+// that cannot be written); the download page words both.
 #include <curl/curl.h>
 
 namespace download {
 
 enum class TransferFailure {
   None,              // no failure (yet)
-  Network,           // connection, time-out, reset or a passing server error (5xx, 408, 429)
+  Network,           // the connection or the server: broken, timed out, overloaded, garbled
   Refused,           // the server or the list refuses the file for good (4xx, bad name, trust)
   DiskFull,          // the disk or the user's quota has no room left
   FolderUnwritable,  // the save folder cannot be created or written
 };
 
-// True for failures that a later attempt may get past without anyone changing anything.
-bool IsTransient(TransferFailure failure);
+struct FailureClass {
+  TransferFailure reason = TransferFailure::None;
+  // The same request may well succeed a little later without anyone changing anything.
+  bool transient = false;
+  bool operator==(const FailureClass&) const = default;
+};
 
-// An HTTP status that ends a transfer: a passing outage or a refusal.
-TransferFailure FailureOfStatus(long status);
-// A libcurl error of a transfer whose local file was written without trouble.
-TransferFailure FailureOfCurl(CURLcode result);
-// An errno from creating, writing, closing or renaming the local file.
-TransferFailure FailureOfFileError(int error);
+// result is what curl_easy_perform returned (CURLE_OK for a complete answer or a local step after
+// it), httpStatus the status of the last answer (0 without one), osError the errno of a failed
+// create, write, close or rename of the local file (0 without one). A local error decides first:
+// the network's part in it does not matter to the user. No failure at all gives {None, false}.
+FailureClass ClassifyFailure(CURLcode result, long httpStatus, int osError);
 
-// The box text for a failure the user has to fix, naming the folder; nullopt for the others.
-std::optional<std::u16string> DiskProblemText(TransferFailure failure,
-                                              const std::u16string& folder);
+// A failure that only the user can fix (and that the download list tells them about once).
+bool NeedsTheUser(TransferFailure reason);
+
+// The message boxes the engine asks its page to show; the page words them.
+enum class EngineBox {
+  SizeUnknown,  // the size probe failed or the file has no address
+};
 
 }  // namespace download

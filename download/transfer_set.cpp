@@ -40,8 +40,8 @@ bool TransferSet::Replace(const std::vector<TransferFile>& files) {
     const std::int32_t index = file.index;
     // The engine's message box becomes a report: the UI thread shows it when it drains, and the
     // transfer never waits for it.
-    entry->downloader->SetReportBox([this, index](std::u16string text, std::u16string caption) {
-      if (relay_.PushBox(index, std::move(text), std::move(caption))) RequestDrain();
+    entry->downloader->SetReportBox([this, index](EngineBox box) {
+      if (relay_.PushBox(index, box)) RequestDrain();
     });
     if (entries_.emplace(index, std::move(entry)).second) {
       finished_.AddFiles(1);
@@ -182,7 +182,7 @@ void TransferSet::OnRetryWaiting(int index, int attempt, int attempts) {
 
 void TransferSet::NoteDiskProblem(const CDownloader& downloader) {
   const TransferFailure failure = downloader.Failure();
-  if (failure != TransferFailure::DiskFull && failure != TransferFailure::FolderUnwritable) {
+  if (!NeedsTheUser(failure)) {
     return;
   }
   std::lock_guard lock(diskMutex_);

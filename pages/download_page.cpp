@@ -10,6 +10,7 @@
 #include "download/transfer_set.h"
 #include "exec/thread_pool.h"
 #include "kit/kit.h"
+#include "pages/failure_texts.h"
 #include "pages/json_read.h"
 #include "pages/main_window_base.h"
 #include "pages/skin_names.h"
@@ -211,9 +212,9 @@ void MainWindowBase::DrainTransferReports() {
   if (drained.diskProblem && state_.closing.load() == 0) {
     // What only the user can fix is said once per run, with the folder it concerns.
     const std::string& folder = drained.diskProblem->folder;
-    const auto text = download::DiskProblemText(
-        drained.diskProblem->failure,
-        platform::ToWide(folder.empty() ? "." : folder, platform::CodePage::Ansi));
+    const auto text =
+        DiskProblemText(drained.diskProblem->failure,
+                        platform::ToWide(folder.empty() ? "." : folder, platform::CodePage::Ansi));
     if (text) Box(*text, u"错误", kit::MessageIcon::Warning);
   }
   if (drained.allFinished && state_.closing.load() == 0) {
@@ -225,7 +226,8 @@ void MainWindowBase::DrainTransferReports() {
 void MainWindowBase::ApplyTransferEvent(const download::TransferEvent& event) {
   using Kind = download::TransferEvent::Kind;
   if (event.kind == Kind::Box) {
-    Box(event.remaining, event.caption, kit::MessageIcon::None);
+    const BoxText box = EngineBoxText(event.box);
+    Box(box.text, box.caption, kit::MessageIcon::None);
     return;
   }
   kit::Control* row = RowOf(event.index);

@@ -100,7 +100,7 @@ TEST(ProgressRelayTest, OnlyTheFirstReportAfterADrainAsksForOne) {
   EXPECT_FALSE(relay.PushProgress(progress)) << "progress waits for the periodic drain";
   EXPECT_TRUE(relay.PushState(0, 100));
   EXPECT_FALSE(relay.PushRetry(0, 1, 5));
-  EXPECT_FALSE(relay.PushBox(0, u"text", u"caption"));
+  EXPECT_FALSE(relay.PushBox(0, EngineBox::SizeUnknown));
   relay.Drain();
   EXPECT_TRUE(relay.PushRetry(0, 2, 5));
 }

@@ -6,7 +6,6 @@
 
 #include "download/local_files.h"
 #include "download/response_head.h"
-#include "download/transfer_failure.h"
 #include "transfer_support.h"
 
 namespace download {
@@ -141,21 +140,6 @@ TEST(ResumePlanTest, RepeatedNamesInAListAreFoundInOrder) {
       << "the second entry's partial file is the first entry's file";
   EXPECT_EQ(RepeatedNames({"a.bin", "a.bin.tmp.meta"}), (std::vector<bool>{false, true}));
   EXPECT_TRUE(RepeatedNames({}).empty());
-}
-
-TEST(ResumePlanTest, FailuresSayWhetherToRetryAndWhatTheUserMustFix) {
-  EXPECT_EQ(FailureOfStatus(503), TransferFailure::Network);
-  EXPECT_EQ(FailureOfStatus(429), TransferFailure::Network);
-  EXPECT_EQ(FailureOfStatus(403), TransferFailure::Refused);
-  EXPECT_EQ(FailureOfCurl(CURLE_OPERATION_TIMEDOUT), TransferFailure::Network);
-  EXPECT_EQ(FailureOfCurl(CURLE_PEER_FAILED_VERIFICATION), TransferFailure::Refused);
-  EXPECT_EQ(FailureOfFileError(ENOSPC), TransferFailure::DiskFull);
-  EXPECT_EQ(FailureOfFileError(EACCES), TransferFailure::FolderUnwritable);
-  EXPECT_TRUE(IsTransient(TransferFailure::Network));
-  EXPECT_FALSE(IsTransient(TransferFailure::DiskFull));
-  EXPECT_EQ(DiskProblemText(TransferFailure::DiskFull, u"/d"), u"磁盘空间不足：/d");
-  EXPECT_EQ(DiskProblemText(TransferFailure::FolderUnwritable, u"/d"), u"无法写入下载文件夹：/d");
-  EXPECT_EQ(DiskProblemText(TransferFailure::Network, u"/d"), std::nullopt);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ constexpr const char* kName = "target.bin";
 // its own thread the way pool workers drive them.
 struct ListRun {
   std::vector<std::vector<int>> states;  // per entry
-  std::vector<std::u16string> boxes;
+  std::vector<download::EngineBox> boxes;
 };
 
 class TransferIntegrityTest : public ::testing::Test {
@@ -84,9 +84,9 @@ class TransferIntegrityTest : public ::testing::Test {
       if (repeated[i]) {
         downloader->RefuseRepeatedName();
       }
-      downloader->SetReportBox([&](std::u16string text, std::u16string caption) {
+      downloader->SetReportBox([&](download::EngineBox box) {
         std::lock_guard lock(boxMutex);
-        run.boxes.push_back(text + u"|" + caption);
+        run.boxes.push_back(box);
       });
       downloaders.push_back(std::move(downloader));
     }
@@ -134,7 +134,7 @@ struct IntegrityCase {
 };
 
 TEST_F(TransferIntegrityTest, FilesOnDiskSurviveWhatTheServerDoes) {
-  const std::u16string probeBox = u"获取文件大小失败，请联系客服！|错误";
+  const download::EngineBox probeBox = download::EngineBox::SizeUnknown;
   // Earlier runs, made the way a user's earlier runs made them.
   const auto complete = [](const char* file) {
     return [file](const ScratchFolder& dir) {
@@ -152,7 +152,7 @@ TEST_F(TransferIntegrityTest, FilesOnDiskSurviveWhatTheServerDoes) {
   };
   const auto keptFinal = [probeBox](const ScratchFolder& dir, const ListRun& run) {
     EXPECT_TRUE(HoldsVersion(dir / kName, "kept.bin", kSize)) << "the complete file was lost";
-    EXPECT_EQ(run.boxes, std::vector<std::u16string>{probeBox});
+    EXPECT_EQ(run.boxes, std::vector<download::EngineBox>{probeBox});
   };
   const auto completeAs = [](const char* file, std::uint64_t size, std::uint64_t version) {
     return [=](const ScratchFolder& dir, const ListRun&) {
@@ -187,7 +187,7 @@ TEST_F(TransferIntegrityTest, FilesOnDiskSurviveWhatTheServerDoes) {
        CDownloader::StateFailed,
        [probeBox](const ScratchFolder& dir, const ListRun& run) {
          EXPECT_TRUE(HoldsVersion(dir / (std::string(kName) + ".tmp"), "kept.bin", kPartial));
-         EXPECT_EQ(run.boxes, std::vector<std::u16string>{probeBox});
+         EXPECT_EQ(run.boxes, std::vector<download::EngineBox>{probeBox});
        }},
       {"partial of version 1, version 2 of the same size",
        "versioned.bin",

@@ -7,7 +7,6 @@
 
 #include "demo_store.h"
 #include "download/downloader.h"
-#include "download/failure_kind.h"
 #include "download/save_folder.h"
 #include "transfer_set_support.h"
 #include "transfer_support.h"
@@ -122,38 +121,6 @@ TEST_F(TransferRetryTest, TeardownEndsARetryWaitAtOnce) {
   list->PumpFor(50ms);
   EXPECT_EQ(list->States(0), (std::vector<int>{100, 500}));
   EXPECT_EQ(list->AllFinishedReports(), 0);
-}
-
-TEST(FailureKindTest, TransientAndPermanentFailures) {
-  using download::ClassifyTransferFailure;
-  using download::FailureKind;
-  struct Case {
-    CURLcode result;
-    long status;
-    FailureKind expected;
-  };
-  const Case cases[] = {
-      {CURLE_COULDNT_CONNECT, 0, FailureKind::Transient},
-      {CURLE_RECV_ERROR, 206, FailureKind::Transient},
-      {CURLE_OPERATION_TIMEDOUT, 206, FailureKind::Transient},
-      {CURLE_PARTIAL_FILE, 200, FailureKind::Transient},
-      {CURLE_HTTP_RETURNED_ERROR, 408, FailureKind::Transient},
-      {CURLE_HTTP_RETURNED_ERROR, 429, FailureKind::Transient},
-      {CURLE_HTTP_RETURNED_ERROR, 500, FailureKind::Transient},
-      {CURLE_HTTP_RETURNED_ERROR, 503, FailureKind::Transient},
-      {CURLE_HTTP_RETURNED_ERROR, 404, FailureKind::Permanent},
-      {CURLE_HTTP_RETURNED_ERROR, 403, FailureKind::Permanent},
-      {CURLE_HTTP_RETURNED_ERROR, 416, FailureKind::Permanent},
-      {CURLE_COULDNT_RESOLVE_HOST, 0, FailureKind::Permanent},
-      {CURLE_UNSUPPORTED_PROTOCOL, 0, FailureKind::Permanent},
-      {CURLE_WRITE_ERROR, 206, FailureKind::Permanent},
-      {CURLE_PEER_FAILED_VERIFICATION, 0, FailureKind::Permanent},
-      {CURLE_ABORTED_BY_CALLBACK, 206, FailureKind::Permanent},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ClassifyTransferFailure(c.result, c.status), c.expected)
-        << curl_easy_strerror(c.result) << " / " << c.status;
-  }
 }
 
 }  // namespace

@@ -59,9 +59,7 @@ class TransferTest : public ::testing::Test {
     download::SetSaveFolder(folder);
     auto downloader = std::make_unique<CDownloader>(store_->FileUrl(file), name, 0, &callback_);
     downloader->SetCaFile(store_->CaFile());
-    downloader->SetReportBox([this](std::u16string text, std::u16string caption) {
-      boxes_.push_back(text + u"|" + caption);
-    });
+    downloader->SetReportBox([this](download::EngineBox box) { boxes_.push_back(box); });
     downloader->StartOrResume();
     return downloader;
   }
@@ -78,7 +76,7 @@ class TransferTest : public ::testing::Test {
 
   static testsupport::DemoStore* store_;
   RecordingCallback callback_;
-  std::vector<std::u16string> boxes_;
+  std::vector<download::EngineBox> boxes_;
 };
 
 testsupport::DemoStore* TransferTest::store_ = nullptr;
@@ -302,11 +300,9 @@ TEST_F(TransferTest, FailedSizeProbeShowsTheBoxThenFails) {
     callback_.Clear();
     download::SetSaveFolder(dir.Path().string());
     CDownloader downloader(url, "whole.bin", 0, &callback_);
-    downloader.SetReportBox([this](std::u16string text, std::u16string caption) {
-      boxes_.push_back(text + u"|" + caption);
-    });
+    downloader.SetReportBox([this](download::EngineBox box) { boxes_.push_back(box); });
     downloader.StartOrResume();
-    EXPECT_EQ(boxes_, std::vector<std::u16string>{u"获取文件大小失败，请联系客服！|错误"});
+    EXPECT_EQ(boxes_, std::vector<download::EngineBox>{download::EngineBox::SizeUnknown});
     // The row still ends, so the list's end is reached.
     EXPECT_EQ(callback_.States(0), std::vector<int>{CDownloader::StateFailed});
     EXPECT_EQ(downloader.Failure(), url.empty() ? download::TransferFailure::Refused
@@ -328,8 +324,8 @@ TEST_F(TransferTest, UntrustedServerIsRefusedEvenAfterATrustedTransferOnTheSameT
   download::SetSaveFolder(dir.Path().string());
   CDownloader downloader(store_->FileUrl("whole.bin"), "whole.bin", 1, &callback_);
   // No CA given: the store's own certificate is not in the system trust store.
-  std::vector<std::u16string> boxes;
-  downloader.SetReportBox([&](std::u16string text, std::u16string) { boxes.push_back(text); });
+  std::vector<download::EngineBox> boxes;
+  downloader.SetReportBox([&](download::EngineBox box) { boxes.push_back(box); });
   downloader.StartOrResume();
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a test 
     // The probe failed: the client shows a box and the file never finishes; here it counts as
     // a failure so that the run ends.
     downloader->SetReportBox(
-        [&counter, index](std::u16string, std::u16string) { counter.Finish(index, false); });
+        [&counter, index](download::EngineBox) { counter.Finish(index, false); });
     downloaders.push_back(std::move(downloader));
   }
   for (auto& downloader : downloaders) {

@@ -1,0 +1,25 @@
+#include "pages/failure_texts.h"
+
+namespace pages {
+
+BoxText EngineBoxText(download::EngineBox box) {
+  switch (box) {
+    case download::EngineBox::SizeUnknown:
+      break;
+  }
+  return {u"获取文件大小失败，请联系客服！", u"错误"};
+}
+
+std::optional<std::u16string> DiskProblemText(download::TransferFailure failure,
+                                              const std::u16string& folder) {
+  switch (failure) {
+    case download::TransferFailure::DiskFull:
+      return u"磁盘空间不足：" + folder;
+    case download::TransferFailure::FolderUnwritable:
+      return u"无法写入下载文件夹：" + folder;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace pages

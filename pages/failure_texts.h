@@ -1,0 +1,22 @@
+#pragma once
+// The user's words for what the transfer engine reports as codes: the boxes it asks for and the
+// failures only the user can fix.
+#include <optional>
+#include <string>
+
+#include "download/transfer_failure.h"
+
+namespace pages {
+
+struct BoxText {
+  std::u16string text;
+  std::u16string caption;
+};
+
+BoxText EngineBoxText(download::EngineBox box);
+
+// The box text for a failure the user has to fix, naming the folder; nullopt for the others.
+std::optional<std::u16string> DiskProblemText(download::TransferFailure failure,
+                                              const std::u16string& folder);
+
+}  // namespace pages
