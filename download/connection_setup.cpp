@@ -2,13 +2,13 @@
 
 #include "download/curl_resources.h"
 #include "download/local_files.h"
+#include "platform/files.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,11 +37,16 @@ using TrustStore = std::unique_ptr<X509_STORE, X509StoreFree>;
 
 // Where the system's CAs are: the bundle named by SSL_CERT_FILE, else the directory named by
 // SSL_CERT_DIR, as for every OpenSSL program; else libcurl's built-in CA directory, else its
-// bundle. A directory of hashed names is read one CA at a time, when a peer's chain asks for
-// it; a bundle is parsed whole, which costs more than a small file's transfer.
+// bundle (on Windows: the roots of the Windows certificate store). A directory of hashed names
+// is read one CA at a time, when a peer's chain asks for it; a bundle is parsed whole, which
+// costs more than a small file's transfer.
 struct SystemCas {
   bool directory = false;
   std::string path;
+  // The Windows certificate store's roots, which libcurl adds to the trust store of each new
+  // connection (CURLSSLOPT_NATIVE_CA) after SetUpTlsContext has installed it, so that they
+  // and the store's CA verify together.
+  bool windowsRoots = false;
 };
 
 SystemCas FindSystemCas() {
@@ -51,6 +56,10 @@ SystemCas FindSystemCas() {
   if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0') {
     return {true, folder};
   }
+#ifdef _WIN32
+  // No built-in places: X509_get_default_cert_file() names a path of the build machine there.
+  static const SystemCas builtIn{false, std::string(), true};
+#else
   // libcurl's built-in places do not change while the process runs.
   static const SystemCas builtIn = [] {
     const CurlEasy handle = MakeCurlEasy();
@@ -66,11 +75,15 @@ SystemCas FindSystemCas() {
     }
     return SystemCas{false, X509_get_default_cert_file()};
   }();
+#endif
   return builtIn;
 }
 
 std::string TrustKey(const SystemCas& system, const std::string& storeCaFile) {
-  return (system.directory ? "dir:" : "file:") + system.path + '\n' + storeCaFile;
+  return (system.windowsRoots ? "windows:"
+          : system.directory  ? "dir:"
+                              : "file:") +
+         system.path + '\n' + storeCaFile;
 }
 
 using Certificates = std::vector<std::unique_ptr<X509, X509Free>>;
@@ -96,37 +109,18 @@ void AddCertificates(X509_STORE* store, const Certificates& certificates) {
   }
 }
 
-// Which version of a file was read: a file written anew under the same name is read again.
-struct FileVersion {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  std::int64_t modifiedNs = 0;
-  bool operator==(const FileVersion&) const = default;
-};
-
-FileVersion VersionOf(const std::string& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
-    return {};
-  }
-  const std::int64_t modifiedNs =
-      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-  return {info.st_dev, info.st_ino, info.st_size, modifiedNs};
-}
-
 // The store's CAs, parsed once per version of their file for the whole process: each thread's
 // trust store adds the same certificates (OpenSSL counts the references; a parsed certificate is
 // only read, and OpenSSL locks what it caches inside one). Parsing them once per worker cost
 // each of 32 workers about 0.2 ms before its first connection.
 std::shared_ptr<const Certificates> StoreCertificates(const std::string& file) {
   struct Parsed {
-    FileVersion version;
+    platform::FileStamp version;  // a file written anew under the same name is read again
     std::shared_ptr<const Certificates> certificates;
   };
   static std::mutex mutex;
   static auto& parsed = *new std::map<std::string, Parsed>();
-  const FileVersion version = VersionOf(file);
+  const platform::FileStamp version = platform::StampOf(file);
   std::lock_guard lock(mutex);
   Parsed& entry = parsed[file];
   if (!entry.certificates || !(entry.version == version)) {
@@ -217,13 +211,18 @@ void ConfigureConnection(CURL* handle, const std::string& url, const std::string
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   // Verification stays on; the CAs come from the trust store installed below, so libcurl need
   // not read a bundle of its own for every connection.
-  X509_STORE* trust = TrustStoreFor(FindSystemCas(), storeCaFile);
+  const SystemCas system = FindSystemCas();
+  X509_STORE* trust = TrustStoreFor(system, storeCaFile);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &SetUpTlsContext);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, trust);
+#ifdef _WIN32
+  curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS,
+                   system.windowsRoots ? static_cast<long>(CURLSSLOPT_NATIVE_CA) : 0L);
+#endif
   // libcurl would otherwise keep the first connection's CA store with the handle and put it in
   // place of the one installed above on later connections, whatever their trust settings.
   curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);

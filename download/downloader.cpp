@@ -11,6 +11,7 @@
 #include "download/probe.h"
 #include "download/progress_text.h"
 #include "download/save_folder.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ void CDownloader::ConfigureTransfer() {
 }
 
 bool CDownloader::OpenTemporaryFile(const char* mode) {
-  file_.reset(std::fopen(TemporaryPath().c_str(), mode));
+  file_.reset(platform::OpenFile(TemporaryPath(), mode));
   if (!file_) {
     return false;
   }
@@ -345,7 +346,7 @@ bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
 
 bool CDownloader::MoveToFinalName() {
   const std::string temporaryPath = TemporaryPath();
-  if (std::rename(temporaryPath.c_str(), FinalPath().c_str()) != 0) {
+  if (!platform::RenameReplacing(temporaryPath, FinalPath())) {
     FailOnFileError(errno);
     return false;
   }

@@ -1,8 +1,9 @@
 #include "download/free_space.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+
+#include "platform/files.h"
+#include "platform/os.h"
 
 namespace download {
 
@@ -23,11 +24,10 @@ FolderVerdict JudgeChosenFolder(const std::string& path) {
   if (path.empty()) {
     return FolderVerdict::Missing;
   }
-  if (path.front() != '/') {
+  if (!platform::IsLocalAbsolutePath(path)) {
     return FolderVerdict::NotLocal;
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (!platform::IsDirectory(path)) {
     return FolderVerdict::Missing;
   }
   return FolderVerdict::Accepted;

@@ -1,11 +1,10 @@
 #include "download/local_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <set>
+
+#include "platform/files.h"
+#include "platform/os.h"
 
 namespace download {
 namespace {
@@ -29,14 +28,10 @@ bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
 }
 
 void MakeDirectoryIfAbsent(const std::string& path) {
-  if (path.empty()) {
+  if (path.empty() || platform::PathExists(path)) {
     return;
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    return;
-  }
-  ::mkdir(path.c_str(), 0777);
+  platform::MakeDirectory(path);
 }
 
 }  // namespace
@@ -101,22 +96,12 @@ std::vector<bool> RepeatedNames(const std::vector<std::string>& names) {
 }
 
 std::optional<std::int64_t> RegularFileSize(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(info.st_size);
+  return platform::FileSize(path);
 }
 
-bool IsExistingDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool IsExistingDirectory(const std::string& path) { return platform::IsDirectory(path); }
 
-bool RemoveRegularFile(const std::string& path) {
-  // unlink never removes a directory (EISDIR); a missing file is already removed.
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
+bool RemoveRegularFile(const std::string& path) { return platform::RemoveFile(path); }
 
 void CreateDirectoryChain(const std::string& path) {
   for (std::size_t i = 0; i < path.size(); ++i) {

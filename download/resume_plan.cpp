@@ -1,11 +1,10 @@
 #include "download/resume_plan.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "download/curl_resources.h"
 #include "download/local_files.h"
+#include "platform/files.h"
 
 namespace download {
 namespace {
@@ -45,12 +44,14 @@ StartPlan PlanStart(const LocalFiles& local, const RemoteFile& remote) {
 std::string ValidatorPath(const std::string& temporaryPath) { return temporaryPath + ".meta"; }
 
 std::optional<std::string> ReadStoredValidator(const std::string& temporaryPath) {
-  std::ifstream in(ValidatorPath(temporaryPath), std::ios::binary);
+  FileStream in(platform::OpenFile(ValidatorPath(temporaryPath), "rb"));
   if (!in) {
     return std::nullopt;
   }
-  std::string validator(std::istreambuf_iterator<char>(in), {});
-  if (validator.empty() || validator.size() > kMaxValidatorBytes) {
+  // One byte more than a record may hold tells a record that is too long.
+  std::string validator(kMaxValidatorBytes + 1, '\0');
+  validator.resize(std::fread(validator.data(), 1, validator.size(), in.get()));
+  if (validator.empty() || validator.size() > kMaxValidatorBytes || std::ferror(in.get())) {
     // Unreadable record: the partial file's version is unknown, which a validator the server
     // sends can never match, so it is fetched anew.
     return std::string("\n");
@@ -63,7 +64,7 @@ bool StoreValidator(const std::string& temporaryPath, const std::string& validat
   if (validator.empty()) {
     return RemoveRegularFile(path);
   }
-  FileStream out(std::fopen(path.c_str(), "wb"));
+  FileStream out(platform::OpenFile(path, "wb"));
   if (out) {
     // One short write: no stream buffer to allocate (and size with a status call) per file.
     std::setvbuf(out.get(), nullptr, _IONBF, 0);

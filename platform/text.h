@@ -12,6 +12,16 @@ using WideString = std::u16string;
 
 enum class CodePage { Utf8, Ansi };
 
+// The encoding of narrow paths (the save folder, file names on disk, the module path). On Linux
+// the ANSI stand-in, the locale's code set, which the system calls take as they are. On Windows
+// UTF-8: platform/ turns paths into UTF-16 for the wide file functions, so that a name the ANSI
+// code page cannot hold (a Chinese name on a Western system) still names its file.
+#ifdef _WIN32
+inline constexpr CodePage kPathCodePage = CodePage::Utf8;
+#else
+inline constexpr CodePage kPathCodePage = CodePage::Ansi;
+#endif
+
 // Both conversions run in two passes (length, then conversion) like the system conversion they
 // replace: an empty input, invalid input or a second pass that yields another length gives "".
 WideString ToWide(std::string_view text, CodePage page);

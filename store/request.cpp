@@ -65,6 +65,13 @@ Reply Perform(const RequestFrame& frame, const std::string& url, const std::stri
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!frame.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, frame.caFile.c_str());
+#ifdef _WIN32
+  // Without a CA file of its own the store is checked against the system's roots: on Windows
+  // those of the Windows certificate store (this libcurl has no built-in CA bundle).
+  if (frame.caFile.empty()) {
+    curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  }
+#endif
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));

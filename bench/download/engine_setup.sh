@@ -3,10 +3,14 @@
 # build_engine_driver TREE OUT: the engine driver (one pool task per file, as the download list
 # runs it) compiled with -O2 from the engine sources of the checkout TREE.
 build_engine_driver() {
-  local tree=$1 out=$2
+  local tree=$1 out=$2 platform=()
+  # The file calls of platform/ that the engine uses (a checkout from before them has none).
+  if [[ -f "$tree/platform/files.h" ]]; then
+    platform=("$tree/platform/linux/files_linux.cpp" "$tree/platform/linux/os_linux.cpp")
+  fi
   g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$tree" \
     "$(dirname "${BASH_SOURCE[0]}")/engine_bench_main.cpp" "$tree"/download/*.cpp \
-    "$tree/exec/thread_pool.cpp" -lcurl -lssl -lcrypto -o "$out"
+    "$tree/exec/thread_pool.cpp" "${platform[@]}" -lcurl -lssl -lcrypto -o "$out"
 }
 
 # make_server_certificate WORK: WORK/cert.pem (a self-signed CA that is also the certificate of

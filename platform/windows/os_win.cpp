@@ -1,20 +1,28 @@
 // Windows implementations of the operating-system services in platform/os.h. Narrow paths are
-// in the ANSI code page, as the narrow system calls take them.
+// in the path encoding (UTF-8, kPathCodePage) and reach the wide system calls as UTF-16, so
+// names outside the ANSI code page work.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/os.h"
+#include "platform/text.h"
 #include "platform/windows/win32_handles.h"
 
 namespace platform {
 namespace {
 
+std::wstring WidePath(const std::string& path) {
+  const WideString wide = ToWide(path, kPathCodePage);
+  return std::wstring(wide.begin(), wide.end());
+}
+
 // Attributes of an existing path; nothing when it does not exist.
 std::optional<WIN32_FILE_ATTRIBUTE_DATA> Attributes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+  const std::wstring name = WidePath(path);
+  if (name.empty() || !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
     return std::nullopt;
   }
   return data;
@@ -24,15 +32,15 @@ std::optional<WIN32_FILE_ATTRIBUTE_DATA> Attributes(const std::string& path) {
 
 std::string ModulePath() {
   // The path may be longer than MAX_PATH: grow until the whole path fits.
-  std::vector<char> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD size = static_cast<DWORD>(buffer.size());
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), size);
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), size);
     if (n == 0) {
       return {};
     }
     if (n < size) {
-      return std::string(buffer.data(), n);
+      return ToNarrow(WideString(buffer.data(), buffer.data() + n), kPathCodePage);
     }
     if (buffer.size() >= 32768) {
       return {};
@@ -43,7 +51,8 @@ std::string ModulePath() {
 
 std::optional<std::uint64_t> FreeBytes(const std::string& path) {
   ULARGE_INTEGER available{};
-  if (path.empty() || !GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) {
+  const std::wstring name = WidePath(path);
+  if (name.empty() || !GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr)) {
     return std::nullopt;
   }
   return static_cast<std::uint64_t>(available.QuadPart);

@@ -1,0 +1,43 @@
+#pragma once
+// Files and folders by path, for the transfer engine. Paths are narrow text in the path
+// encoding (kPathCodePage in platform/text.h): on Linux the system's own narrow names; on Windows
+// UTF-8, which these functions turn into UTF-16 for the wide file functions, so that a name the
+// ANSI code page cannot hold still reaches the disk intact. Failures set errno (Windows errors
+// are mapped onto the errno values the engine tells apart).
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// std::fopen with the same modes ("wb", "ab", "rb", ...; always binary on Windows).
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Moves a file to a new name in one step, replacing a file that already has that name
+// (rename(2); MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows, where rename refuses).
+bool RenameReplacing(const std::string& from, const std::string& to);
+
+// Removes a file, never a directory. True when nothing is left at the path (it was removed or
+// was not there).
+bool RemoveFile(const std::string& path);
+
+// Creates one directory (mode 0777 less the umask on Linux).
+bool MakeDirectory(const std::string& path);
+
+// Which version of a file is at a path: two equal stamps mean the same file, unchanged. A file
+// written anew under the same name (another file index, size or write time) has another stamp.
+// All fields stay at their defaults when there is no file.
+struct FileStamp {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::int64_t size = -1;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path);
+
+// True for an absolute path on a local volume: "/..." on Linux; a drive letter, a colon and a
+// backslash ("D:\...") on Windows.
+bool IsLocalAbsolutePath(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// Linux implementations of platform/files.h: the POSIX calls on the narrow names as they are.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/files.h"
+
+namespace platform {
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveFile(const std::string& path) {
+  // unlink never removes a directory (EISDIR); a missing file is already removed.
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+FileStamp StampOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return {};
+  }
+  const std::int64_t modifiedNs =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size), modifiedNs};
+}
+
+bool IsLocalAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+}  // namespace platform

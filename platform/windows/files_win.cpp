@@ -1,0 +1,153 @@
+// Windows implementations of platform/files.h: the wide-character file functions on UTF-16
+// names made from the UTF-8 paths, so names outside the ANSI code page work; Windows errors are
+// mapped onto errno values.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/windows/win32_handles.h"
+
+namespace platform {
+namespace {
+
+std::wstring WidePath(const std::string& path) {
+  const WideString wide = ToWide(path, kPathCodePage);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+// The errno value the engine tells apart for the last Windows error.
+void SetErrnoFromLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+      errno = ENOSPC;
+      break;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      errno = EEXIST;
+      break;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      errno = EINVAL;
+      break;
+    default:
+      errno = EIO;
+      break;
+  }
+}
+
+}  // namespace
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  const std::wstring name = WidePath(path);
+  if (name.empty()) {
+    errno = path.empty() ? ENOENT : EINVAL;  // not valid text in the path encoding
+    return nullptr;
+  }
+  std::wstring wideMode;
+  for (const char* c = mode; *c != '\0'; ++c) {
+    wideMode.push_back(static_cast<wchar_t>(*c));
+  }
+  if (wideMode.find(L'b') == std::wstring::npos) {
+    wideMode.push_back(L'b');  // bytes as they are, as on Linux
+  }
+  return _wfopen(name.c_str(), wideMode.c_str());
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  const std::wstring source = WidePath(from);
+  const std::wstring target = WidePath(to);
+  if (source.empty() || target.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!MoveFileExW(source.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFile(const std::string& path) {
+  const std::wstring name = WidePath(path);
+  if (name.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  if (DeleteFileW(name.c_str())) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    return true;  // a missing file is already removed
+  }
+  SetErrnoFromLastError();  // a directory answers "access denied" and stays
+  return false;
+}
+
+bool MakeDirectory(const std::string& path) {
+  const std::wstring name = WidePath(path);
+  if (name.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!CreateDirectoryW(name.c_str(), nullptr)) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  return true;
+}
+
+FileStamp StampOf(const std::string& path) {
+  const std::wstring name = WidePath(path);
+  if (name.empty()) {
+    return {};
+  }
+  // Attributes only: no read access is asked for, and every kind of sharing is allowed, so the
+  // query never disturbs a writer.
+  const win32::UniqueHandle file(CreateFileW(
+      name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &info)) {
+    return {};
+  }
+  const auto join = [](DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+  };
+  // The write time counts 100-nanosecond intervals.
+  const std::uint64_t written =
+      join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  return {info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+          static_cast<std::int64_t>(join(info.nFileSizeHigh, info.nFileSizeLow)),
+          static_cast<std::int64_t>(written * 100)};
+}
+
+bool IsLocalAbsolutePath(const std::string& path) {
+  if (path.size() < 3) {
+    return false;
+  }
+  const char drive = path[0];
+  const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+  return letter && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+}  // namespace platform
