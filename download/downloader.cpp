@@ -1,10 +1,8 @@
 #include "download/downloader.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 #include "download/connection_setup.h"
 #include "download/local_files.h"
@@ -97,16 +95,22 @@ void CDownloader::StartOrResume() {
 }
 
 bool CDownloader::ProbeSize() {
-  remoteSize_ = -1.0;
+  remoteSize_ = -1;
   const download::ProbeResult probe = download::ProbeRemoteFile(handle_, url_, caFile_, stopped_);
   if (!probe.ok) {
     failure_ = probe.failure;
     return false;
   }
   // -1 (no length announced) is a successful probe: the file is fetched without a percentage.
-  remoteSize_ = static_cast<double>(probe.remote.size);
+  remoteSize_ = probe.remote.size;
   remoteValidator_ = probe.remote.validator;
   return true;
+}
+
+bool CDownloader::WaitWhilePaused() {
+  std::unique_lock lock(wakeMutex_);
+  wake_.wait(lock, [this] { return !paused_.load() || !running_.load(); });
+  return running_.load();
 }
 
 void CDownloader::ContinueTransfer() {
@@ -115,16 +119,16 @@ void CDownloader::ContinueTransfer() {
   }
   // The transfer's own thread applies this to its handle at its next progress callback.
   paused_ = false;
-  WakeRetryWait();
-  SetState(StateResumed);
+  WakeWaits();
+  SetState(download::TransferState::Resumed);
 }
 
 bool CDownloader::Start() {
   if (running_) {
     return false;
   }
-  const double remote = remoteSize_;
-  if (remote < 0.0 && remote != -1.0) {
+  const std::int64_t remote = remoteSize_;
+  if (remote < -1) {
     return false;
   }
   if (!download::IsPlainName(fileName_)) {
@@ -141,12 +145,9 @@ bool CDownloader::Start() {
     return false;
   }
   ConfigureTransfer();
-  SetState(StateStarted);
-  while (paused_) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!running_) {
-      return false;
-    }
+  SetState(download::TransferState::Started);
+  if (!WaitWhilePaused()) {
+    return false;
   }
 
   // The final file is never deleted here: whatever replaces it is completed under the
@@ -158,15 +159,14 @@ bool CDownloader::Start() {
     // Only a partial file with bytes has a version to check.
     local.storedValidator = download::ReadStoredValidator(temporaryPath);
   }
-  const download::StartPlan plan =
-      download::PlanStart(local, {static_cast<std::int64_t>(remote), remoteValidator_});
+  const download::StartPlan plan = download::PlanStart(local, {remote, remoteValidator_});
   return BeginFromPlan(plan);
 }
 
 bool CDownloader::BeginFromPlan(const download::StartPlan& plan) {
   switch (plan.action) {
     case download::StartAction::KeepFinal:
-      SetState(StateDone);
+      SetState(download::TransferState::Done);
       return true;
     case download::StartAction::TakeTemporary:
       return MoveToFinalName();
@@ -191,7 +191,7 @@ bool CDownloader::BeginFromPlan(const download::StartPlan& plan) {
 }
 
 bool CDownloader::PrepareRequest(std::int64_t offset, const std::string& ifRange) {
-  resumeOffset_ = static_cast<double>(offset);
+  resumeOffset_ = offset;
   curl_easy_setopt(handle_, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
   // If-Range: the server sends the rest only while its file is still the version the partial
   // bytes came from, and the whole new version otherwise.
@@ -239,8 +239,8 @@ bool CDownloader::OpenTemporaryFile(const char* mode) {
 }
 
 void CDownloader::ResetResponse() {
-  received_ = 0.0;
-  total_ = 0.0;
+  received_ = 0;
+  total_ = 0;
   handlePaused_ = false;
   head_.Clear();
   responseChecked_ = false;
@@ -284,7 +284,7 @@ std::optional<CURLcode> CDownloader::PerformChecked() {
 }
 
 bool CDownloader::NeedsRestart(CURLcode result) const {
-  if (!(resumeOffset_ > 0.0) || !running_) {
+  if (resumeOffset_ <= 0 || !running_) {
     return false;
   }
   // libcurl refuses a 200 to a resume itself (range error) and ends a 200 as long as the
@@ -294,7 +294,7 @@ bool CDownloader::NeedsRestart(CURLcode result) const {
 }
 
 bool CDownloader::AcceptResponse() {
-  const auto offset = static_cast<std::int64_t>(resumeOffset_.load());
+  const std::int64_t offset = resumeOffset_;
   if (offset > 0) {
     // Only a 206 that starts where the partial file ends continues it.
     if (head_.Status() != 206 || head_.RangeStart() != offset) {
@@ -323,19 +323,19 @@ bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
     Fail(download::ClassifyFailure(result, status, 0).reason);
     return false;
   }
-  const double remote = remoteSize_;
-  if (remote >= 0.0) {
+  const std::int64_t remote = remoteSize_;
+  if (remote >= 0) {
     // A transfer that announced its length must announce the probed one; a chunked answer is
     // judged by the bytes on disk alone.
-    const double difference = total_ - remote;
-    if (total_ > 0.0 && !(difference > -1e-5 && difference < 1e-5)) {
+    const std::int64_t total = total_;
+    if (total > 0 && total != remote) {
       // The file changed between the probe and the transfer; a new start probes again.
       Fail(download::TransferFailure::Network);
       return false;
     }
     // The file on disk must hold exactly the probed size before it takes the final name.
     const auto onDisk = download::RegularFileSize(TemporaryPath());
-    if (!onDisk || static_cast<double>(*onDisk) != remote) {
+    if (!onDisk || *onDisk != remote) {
       Fail(download::TransferFailure::Network);
       return false;
     }
@@ -352,13 +352,13 @@ bool CDownloader::MoveToFinalName() {
   }
   // The record named the partial file's version; the partial file is gone.
   download::ForgetValidator(temporaryPath);
-  SetState(StateDone);
+  SetState(download::TransferState::Done);
   return true;
 }
 
 void CDownloader::Fail(download::TransferFailure why) {
   failure_ = why;
-  SetState(StateFailed);
+  SetState(download::TransferState::Failed);
 }
 
 void CDownloader::FailOnFileError(int error) {
@@ -366,9 +366,10 @@ void CDownloader::FailOnFileError(int error) {
 }
 
 void CDownloader::Pause() {
-  const double received = received_;
-  const double total = total_;
-  if (total > 0.0 && received / total * 100.0 > 99.0) {
+  const std::int64_t received = received_;
+  const std::int64_t total = total_;
+  // Above 99 %: received / total x 100 > 99, in whole numbers.
+  if (total > 0 && received * 100 > total * 99) {
     return;
   }
   if (finished_ || stopped_) {
@@ -376,8 +377,8 @@ void CDownloader::Pause() {
   }
   // Only a request: libcurl's handle belongs to the transfer's thread, which applies it.
   paused_ = true;
-  WakeRetryWait();
-  SetState(StatePaused);
+  WakeWaits();
+  SetState(download::TransferState::Paused);
 }
 
 void CDownloader::Stop() {
@@ -391,11 +392,11 @@ void CDownloader::Stop() {
     wasRunning = running_.exchange(false);
     reportsDone_.wait(lock, [this] { return reportsInFlight_ == 0; });
   }
-  WakeRetryWait();
+  WakeWaits();
   if (!wasRunning) {
     return;
   }
-  state_.exchange(StateStopped);
+  state_.exchange(download::TransferState::Stopped);
   if (callback_ != nullptr) {
     callback_->OnStateChanged(index_, StateStopped);
   }

@@ -26,15 +26,17 @@
 #include "download/response_head.h"
 #include "download/resume_plan.h"
 #include "download/transfer_failure.h"
+#include "download/transfer_state.h"
 
 class CDownloader {
  public:
-  static constexpr int StateDone = 0;
-  static constexpr int StateStarted = 100;
-  static constexpr int StatePaused = 300;
-  static constexpr int StateResumed = 400;
-  static constexpr int StateStopped = 500;
-  static constexpr int StateFailed = 600;
+  // The state codes as the callback reports them.
+  static constexpr int StateDone = download::StateCode(download::TransferState::Done);
+  static constexpr int StateStarted = download::StateCode(download::TransferState::Started);
+  static constexpr int StatePaused = download::StateCode(download::TransferState::Paused);
+  static constexpr int StateResumed = download::StateCode(download::TransferState::Resumed);
+  static constexpr int StateStopped = download::StateCode(download::TransferState::Stopped);
+  static constexpr int StateFailed = download::StateCode(download::TransferState::Failed);
 
   // Asks for a message box with an OK button. The engine has no windows or texts of its own: the
   // download page words the box and shows it.
@@ -83,12 +85,18 @@ class CDownloader {
   static void CreateDirectories(const std::string& path);
 
   std::int32_t Index() const { return index_; }
-  int State() const { return state_.load(); }
+  download::TransferState State() const { return state_.load(); }
   bool IsRunning() const { return running_.load(); }
-  double RemoteSize() const { return remoteSize_.load(); }
-  double ResumeOffset() const { return resumeOffset_.load(); }
-  double Received() const { return received_.load(); }
-  double Total() const { return total_.load(); }
+  // The file is done or failed: the only record of it. Set before that state is reported, which
+  // happens once per object.
+  bool IsFinished() const { return finished_.load(); }
+  // Byte counts: the size the probe found (-1 before one, or when the server announces none),
+  // the partial file's length when the running transfer began, and the resume offset plus what
+  // the running transfer announced and received.
+  std::int64_t RemoteSize() const { return remoteSize_.load(); }
+  std::int64_t ResumeOffset() const { return resumeOffset_.load(); }
+  std::int64_t Received() const { return received_.load(); }
+  std::int64_t Total() const { return total_.load(); }
   // Why the file last failed (None while it has not): whether trying again may help, or what
   // the user has to fix. Set before the report of 600.
   download::TransferFailure Failure() const { return failure_.load(); }
@@ -118,20 +126,25 @@ class CDownloader {
   void Fail(download::TransferFailure why);
   void FailOnFileError(int error);
   void ApplyPauseRequest();
-  void ReportProgress(double announced, double receivedNow);
-  void SetState(int code);
+  void ReportProgress(std::int64_t announced, std::int64_t receivedNow);
+  // Reports the state; a second final state of the object is never reported.
+  void SetState(download::TransferState state);
+  // The start window: waits while the user holds the list paused; false once the teardown ended it.
+  bool WaitWhilePaused();
   void ShowSizeFailure();
 
   // Transient failures: waits and resumes from the partial file until a try succeeds, the tries
   // run out, or a permanent failure or the teardown ends it; returns the last try's result, or
   // nullopt when the file could not be reopened (that failure is reported).
   std::optional<CURLcode> RetryTransientFailures(CURLcode result);
-  // Sleeps before try attempt; false when the teardown ended the wait.
+  // Waits before try attempt; false when the teardown ended the wait.
   bool WaitBeforeRetry(int attempt);
   // Flushes what arrived; the length of the partial file the next try resumes from, or nullopt
   // when the bytes cannot be trusted to be on disk.
   std::optional<std::int64_t> FlushedLength();
-  void WakeRetryWait();
+  // Wakes the waits of the transfer's thread (the start window, a retry) after a change of the
+  // paused or running flag.
+  void WakeWaits();
   std::string FinalPath() const;
   std::string TemporaryPath() const;
 
@@ -149,11 +162,11 @@ class CDownloader {
   std::string folder_;
   std::int32_t index_;
   CDownloaderCallback* callback_;
-  std::atomic<double> total_{0.0};
-  std::atomic<double> received_{0.0};
-  std::atomic<double> remoteSize_{-1.0};
-  std::atomic<double> resumeOffset_{0.0};
-  std::atomic<std::int32_t> state_{StateStopped};
+  std::atomic<std::int64_t> total_{0};
+  std::atomic<std::int64_t> received_{0};
+  std::atomic<std::int64_t> remoteSize_{-1};
+  std::atomic<std::int64_t> resumeOffset_{0};
+  std::atomic<download::TransferState> state_{download::TransferState::Stopped};
   std::atomic<bool> paused_{false};
   std::atomic<bool> running_{false};
   std::atomic<download::TransferFailure> failure_{download::TransferFailure::None};
@@ -163,7 +176,8 @@ class CDownloader {
 
   // Set while one task is inside the probe and start steps; a second task then stays out.
   std::atomic<bool> busy_{false};
-  // Set by the first report of 0 or 600: pause and continue no longer apply.
+  // Set by the report of done or failed (the one place that knows the file ended): pause and
+  // continue no longer apply, and no second such report follows.
   std::atomic<bool> finished_{false};
   std::atomic<bool> stopped_{false};
   // Whether libcurl's receiving is paused right now; touched only on the transfer's thread.
@@ -181,9 +195,9 @@ class CDownloader {
   ReportBox reportBox_;
   std::vector<std::chrono::milliseconds> retryDelays_;
 
-  // Wakes a retry wait on pause, continue and stop.
-  std::mutex retryMutex_;
-  std::condition_variable retryWake_;
+  // Wakes the start window's and the retry's waits on pause, continue and stop.
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
 
   std::mutex reportMutex_;
   std::condition_variable reportsDone_;

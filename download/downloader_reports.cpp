@@ -5,6 +5,7 @@
 
 #include "download/downloader.h"
 #include "download/progress_text.h"
+#include "download/transfer_state.h"
 
 std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
@@ -47,7 +48,7 @@ int CDownloader::OnProgressTick(void* object, curl_off_t announced, curl_off_t r
     return 0;
   }
   // An answer without a length still shows what has arrived (announced 0: bytes and speed).
-  self->ReportProgress(static_cast<double>(announced), static_cast<double>(receivedNow));
+  self->ReportProgress(announced, receivedNow);
   return 0;
 }
 
@@ -61,33 +62,37 @@ void CDownloader::ApplyPauseRequest() {
   curl_easy_pause(handle_, wanted ? CURLPAUSE_RECV : CURLPAUSE_CONT);
 }
 
-void CDownloader::ReportProgress(double announced, double receivedNow) {
-  const double offset = resumeOffset_;
+void CDownloader::ReportProgress(std::int64_t announced, std::int64_t receivedNow) {
+  const std::int64_t offset = resumeOffset_;
   received_ = offset + receivedNow;
   total_ = offset + announced;
   curl_off_t speed = 0;
   curl_easy_getinfo(handle_, CURLINFO_SPEED_DOWNLOAD_T, &speed);
   const auto bytesPerSecond = static_cast<double>(speed);
   if (callback_ != nullptr && BeginReport()) {
-    callback_->OnProgress(index_, announced, receivedNow,
-                          announced > 0.0
-                              ? download::RemainingTimeText(announced, receivedNow, bytesPerSecond)
-                              : std::u16string(),
-                          bytesPerSecond);
+    // The callback carries the figures as the list computes with them: as doubles.
+    const auto announcedBytes = static_cast<double>(announced);
+    const auto receivedBytes = static_cast<double>(receivedNow);
+    callback_->OnProgress(
+        index_, announcedBytes, receivedBytes,
+        announced > 0 ? download::RemainingTimeText(announcedBytes, receivedBytes, bytesPerSecond)
+                      : std::u16string(),
+        bytesPerSecond);
     EndReport();
   }
 }
 
-void CDownloader::SetState(int code) {
+void CDownloader::SetState(download::TransferState state) {
   if (!BeginReport()) {
     return;
   }
-  state_.exchange(code);
-  if (download::IsFinishingState(code)) {
-    finished_ = true;
+  if (download::IsFinal(state) && finished_.exchange(true)) {
+    EndReport();  // the file ended already; its list counts every file once
+    return;
   }
+  state_.exchange(state);
   if (callback_ != nullptr) {
-    callback_->OnStateChanged(index_, code);
+    callback_->OnStateChanged(index_, download::StateCode(state));
   }
   EndReport();
 }

@@ -1,6 +1,6 @@
 // Tries again after transient failures. Runs on the transfer's thread, between the failed
 // curl_easy_perform and the final report; pause, continue and stop reach the wait through
-// WakeRetryWait from other threads.
+// WakeWaits from other threads.
 #include <cstdio>
 
 #include "download/downloader.h"
@@ -31,8 +31,8 @@ std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
     if (!length) {
       break;
     }
-    const double remote = remoteSize_;
-    if (remote >= 0.0 && static_cast<double>(*length) == remote) {
+    const std::int64_t remote = remoteSize_;
+    if (remote >= 0 && *length == remote) {
       // Every byte had arrived before the connection broke: nothing is left to ask for.
       received_ = remote;
       total_ = remote;
@@ -63,9 +63,9 @@ bool CDownloader::WaitBeforeRetry(int attempt) {
       callback_->OnRetryWaiting(index_, attempt, attempts);
       EndReport();
     }
-    std::unique_lock lock(retryMutex_);
+    std::unique_lock lock(wakeMutex_);
     const bool interrupted =
-        retryWake_.wait_for(lock, delay, [this] { return stopped_.load() || paused_.load(); });
+        wake_.wait_for(lock, delay, [this] { return stopped_.load() || paused_.load(); });
     if (stopped_) {
       return false;
     }
@@ -73,7 +73,7 @@ bool CDownloader::WaitBeforeRetry(int attempt) {
       return true;
     }
     // Paused: nothing is tried while the user holds the list; continuing starts the wait anew.
-    retryWake_.wait(lock, [this] { return stopped_.load() || !paused_.load(); });
+    wake_.wait(lock, [this] { return stopped_.load() || !paused_.load(); });
     if (stopped_) {
       return false;
     }
@@ -85,15 +85,15 @@ std::optional<std::int64_t> CDownloader::FlushedLength() {
     return std::nullopt;  // a write error: another try would lose the same bytes again
   }
   const auto onDisk = download::RegularFileSize(TemporaryPath());
-  const double remote = remoteSize_;
-  if (!onDisk || (remote >= 0.0 && static_cast<double>(*onDisk) > remote)) {
+  const std::int64_t remote = remoteSize_;
+  if (!onDisk || (remote >= 0 && *onDisk > remote)) {
     return std::nullopt;
   }
-  return static_cast<std::int64_t>(*onDisk);
+  return *onDisk;
 }
 
-void CDownloader::WakeRetryWait() {
+void CDownloader::WakeWaits() {
   // Taking the mutex orders the flag change before the waiter's next look at it.
-  { std::lock_guard lock(retryMutex_); }
-  retryWake_.notify_all();
+  { std::lock_guard lock(wakeMutex_); }
+  wake_.notify_all();
 }

@@ -60,7 +60,7 @@ void TransferSet::StartAll() {
   paused_ = false;
   for (auto& [index, entry] : entries_) {
     CDownloader& downloader = *entry->downloader;
-    if (entry->finished.load()) {
+    if (downloader.IsFinished()) {
       continue;
     }
     if (downloader.IsRunning()) {
@@ -147,9 +147,10 @@ void TransferSet::OnHeaderLine(int, std::string) {}
 
 void TransferSet::OnStateChanged(int index, int code) {
   bool finishedLast = false;
+  // A downloader reports done or failed once; the counter counts those reports.
   if (IsFinishingState(code)) {
     auto found = entries_.find(index);
-    if (found != entries_.end() && !found->second->finished.exchange(true)) {
+    if (found != entries_.end()) {
       if (code == CDownloader::StateFailed) {
         anyFailed_ = true;
         NoteDiskProblem(*found->second->downloader);

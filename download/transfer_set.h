@@ -107,10 +107,9 @@ class TransferSet final : public CDownloaderCallback {
 
  private:
   struct Entry {
-    std::unique_ptr<CDownloader> downloader;
-    std::atomic<bool> finished{false};  // set by the first report of 0 or 600
-    bool queued = false;                // a task waits for a worker (guarded by mutex_)
-    bool active = false;                // a task is inside the downloader (guarded by mutex_)
+    std::unique_ptr<CDownloader> downloader;  // knows whether its file has finished
+    bool queued = false;                      // a task waits for a worker (guarded by mutex_)
+    bool active = false;                      // a task is inside the downloader (guarded by mutex_)
   };
 
   void RunTask(Entry& entry);

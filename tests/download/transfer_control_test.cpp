@@ -109,6 +109,45 @@ TEST_F(TransferControlTest, StopWhilePausedEndsTheWait) {
   EXPECT_EQ(callback_.States(0), (std::vector<int>{100, 300, 500}));
 }
 
+// Pauses its downloader from the report of 100, before anything is fetched: the transfer then
+// waits in its start window until it is continued or stopped.
+class PauseOnStart : public RecordingCallback {
+ public:
+  void OnStateChanged(int index, int code) override {
+    RecordingCallback::OnStateChanged(index, code);
+    if (code == CDownloader::StateStarted) downloader->Pause();
+  }
+  CDownloader* downloader = nullptr;
+};
+
+TEST_F(TransferControlTest, PausedInTheStartWindowWaitsUntilContinuedOrStopped) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "continued");
+    ScratchFolder dir("start-window");
+    download::SetSaveFolder(dir.Path().string());
+    PauseOnStart callback;
+    CDownloader downloader(store_->FileUrl("quick.bin"), "quick.bin", 0, &callback);
+    downloader.SetCaFile(store_->CaFile());
+    callback.downloader = &downloader;
+    std::thread task([&] { downloader.StartOrResume(); });
+    ASSERT_TRUE(callback.WaitForState(0, 300));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing is fetched while paused";
+    if (stop) {
+      downloader.Stop();
+    } else {
+      downloader.StartOrResume();  // the continue step, as a second pool task runs it
+    }
+    task.join();
+    if (stop) {
+      EXPECT_EQ(callback.States(0), (std::vector<int>{100, 300, 500}));
+      EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    } else {
+      EXPECT_EQ(callback.States(0), (std::vector<int>{100, 300, 400, 0}));
+      EXPECT_TRUE(EqualsGeneratedFile(dir / "quick.bin", "quick.bin", 500000));
+    }
+  }
+}
+
 TEST_F(TransferControlTest, StopBeforeTheTaskRunsKeepsItFromStarting) {
   auto downloader = Make("quick.bin");
   downloader->Stop();  // not started: nothing to report

@@ -243,7 +243,7 @@ TEST_F(TransferScaleTest, KilledRunResumesFromItsTemporaryFiles) {
   for (int i = 0; i < kKilledFiles; ++i) {
     EXPECT_EQ(callback_.States(i), (std::vector<int>{100, 0}))
         << i << " failure " << static_cast<int>(downloaders[i]->Failure());
-    EXPECT_GT(downloaders[static_cast<std::size_t>(i)]->ResumeOffset(), 0.0) << i;
+    EXPECT_GT(downloaders[static_cast<std::size_t>(i)]->ResumeOffset(), 0) << i;
     EXPECT_TRUE(EqualsGeneratedFile(dir / KilledName(i), KilledName(i), kKilledSize)) << i;
   }
   int rangeRequests = 0;

@@ -217,7 +217,7 @@ TEST_F(TransferTest, LocalStateAndServerBehaviourDecideTheOutcome) {
         break;
       case Outcome::Nothing:
         EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
-        EXPECT_EQ(downloader->RemoteSize(), -1.0);
+        EXPECT_EQ(downloader->RemoteSize(), -1);
         break;
     }
     if (c.keptTemporaryBytes) {
@@ -256,8 +256,8 @@ TEST_F(TransferTest, PartialTemporaryFileFetchesOnlyTheRest) {
     }
   }
   EXPECT_EQ(lastReceived, static_cast<double>(kSize - kHave));
-  EXPECT_EQ(downloader->Total(), static_cast<double>(kSize));
-  EXPECT_EQ(downloader->ResumeOffset(), static_cast<double>(kHave));
+  EXPECT_EQ(downloader->Total(), static_cast<std::int64_t>(kSize));
+  EXPECT_EQ(downloader->ResumeOffset(), static_cast<std::int64_t>(kHave));
 }
 
 TEST_F(TransferTest, NamesAndAddressesThatLeaveTheFolderAreRefused) {
@@ -318,7 +318,7 @@ TEST_F(TransferTest, UntrustedServerIsRefusedEvenAfterATrustedTransferOnTheSameT
   CDownloader first(store_->FileUrl("whole.bin"), "whole.bin", 0, &callback_);
   first.SetCaFile(store_->CaFile());
   first.StartOrResume();
-  ASSERT_EQ(first.State(), CDownloader::StateDone);
+  ASSERT_EQ(first.State(), download::TransferState::Done);
 
   ScratchFolder dir("trust");
   download::SetSaveFolder(dir.Path().string());
