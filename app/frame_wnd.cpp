@@ -48,7 +48,7 @@ void CFrameWnd::InitWindow() {
   StartWorkerThreads();
   SetTopmost(false);
   ShowWindow(true);
-  UpdateFreeSpace();
+  saveFolder_.UpdateFreeSpace();
 }
 
 bool CFrameWnd::ConfirmQuit() {
@@ -94,11 +94,11 @@ void CFrameWnd::OnClick(kit::TNotifyUI& msg) {
   } else if (NameIs(sender, skin::kHistoryButton)) {
     OpenOrderHistory();
   } else if (NameIs(sender, skin::kDownloadButton)) {
-    OnDownloadClicked();
+    downloads_.OnDownloadClicked();
   } else if (NameIs(sender, skin::kChoiceDirButton)) {
-    ChooseSaveFolder();
+    saveFolder_.ChooseSaveFolder();
   } else if (NameIs(sender, skin::kOpenDirButton)) {
-    OnOpenDirClicked();
+    downloads_.OnOpenDirClicked();
   }
 }
 
@@ -139,7 +139,7 @@ kit::LResult CFrameWnd::HandleCustomMessage(std::uint32_t msg, kit::WParam wPara
         OnSlideTimer();
         handled = true;
       } else if (wParam == pages::kProgressTimer) {
-        DrainTransferReports();
+        downloads_.DrainTransferReports();
       }
       break;
     case kit::kWmMenuCommand:

@@ -8,11 +8,27 @@
 #include "pages/client_values.h"
 #include "pages/skin_names.h"
 #include "platform/digest.h"
+#include "platform/os.h"
 #include "store/settings.h"
 #include "store/user_agent.h"
 
 namespace pages {
 namespace {
+
+// Hands a transfer to a worker of the pool; false once the pool is being torn down.
+bool RunTransfer(std::function<void()> task) {
+  try {
+    // The future is dropped: each transfer reports through the set.
+    ThreadPool::Instance().Commit([task = std::move(task)] {
+      // Transfers are bulk work: the UI thread gets the processor first on a busy machine.
+      platform::LowerCurrentThreadPriority();
+      task();
+    });
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;  // the pool is being torn down: the window is closing
+  }
+}
 
 std::int64_t SteadyNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -22,8 +38,7 @@ std::int64_t SteadyNowNs() {
 
 }  // namespace
 
-MainWindowBase::MainWindowBase()
-    : exitProcess_([](int code) { std::_Exit(code); }), monotonicNow_(&SteadyNowNs) {
+MainWindowBase::MainWindowBase() : downloads_(context_, &RunTransfer), monotonicNow_(&SteadyNowNs) {
   // The pool's first Instance() starts its 16 workers before any download can be started.
   ThreadPool::Instance();
   const std::string& fingerprint = Client().fingerprint;
@@ -70,6 +85,15 @@ void MainWindowBase::StopWorkerThreads() {
 void MainWindowBase::OnFinalMessage() {
   closeBtn_ = minBtn_ = slide_ = priceLabel_ = nullptr;
   saveDir_ = diskSpace_ = choiceDir_ = nullptr;
+  downloads_.ForgetRows();
+}
+
+void MainWindowBase::TearDownTransfers() {
+  downloads_.StopTransfers();
+  if (ThreadPool::Exists()) {
+    ThreadPool::Release();
+  }
+  downloads_.ReleaseTransfers();
 }
 
 bool MainWindowBase::PollPause() {

@@ -23,10 +23,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "download/progress_relay.h"
 #include "download/transfer_set.h"
 #include "kit/kit.h"
+#include "pages/download_page.h"
 #include "pages/frame_state.h"
+#include "pages/kit_window_host.h"
+#include "pages/save_folder_panel.h"
 #include "pages/skin_names.h"
 #include "store/cancel_token.h"
 #include "store/classify.h"
@@ -45,8 +47,6 @@ inline constexpr std::uint32_t kLoadingTickMs = 100;
 inline constexpr std::int64_t kLoadingTimeOutSeconds = 60;
 // How long each picture of the product page's carousel stays.
 inline constexpr std::uint32_t kSlideIntervalMs = 3000;
-// Drains the transfer reports onto the rows about ten times a second.
-inline constexpr std::uint32_t kProgressTimer = 2100;
 
 // The two ways to pay; the payment buttons and the order history choose one.
 enum class Payway { Wxpay, Alipay };
@@ -88,27 +88,17 @@ class MainWindowBase : public kit::WindowImplBase {
   void OnHistoryPay(kit::WParam wParam);
   void OnHistoryDownload(kit::WParam wParam);
 
-  // ---- download list and save folder ----
-  void BuildFileList(const nlohmann::json& files);
-  void FetchFileList();
-  // True for the status reply of a paid order that lists its files (an empty list included).
-  static bool IsDeliverableOrder(const store::StatusResult& result);
-  void StartAllDownloads();
-  void OnDownloadClicked();
-  void OnOpenDirClicked();
-  void UpdateFreeSpace();
-  void ChooseSaveFolder();
-  // Applies the queued transfer reports to the rows and, once, runs the end of all files (UI
-  // thread).
-  void DrainTransferReports();
+  // ---- download page and save folder ----
+  DownloadPage& Downloads() { return downloads_; }
+  SaveFolderPanel& FolderPanel() { return saveFolder_; }
+  // The list's transfers (UI thread).
+  download::TransferSet& Transfers() { return downloads_.Transfers(); }
+  std::int32_t FileCount() const { return downloads_.FileCount(); }
+  std::int32_t FinishedCount() const { return downloads_.FinishedCount(); }
+  void UpdateFreeSpace() { saveFolder_.UpdateFreeSpace(); }
   // Stops running transfers (reported as stopped) and waits for their tasks, then releases the
-  // pool (UI thread).
+  // pool and the transfers (UI thread).
   void TearDownTransfers();
-
-  // The list's transfers, made with the first file list (UI thread).
-  download::TransferSet& Transfers();
-  std::int32_t FileCount() const { return transfers_ ? transfers_->FileCount() : 0; }
-  std::int32_t FinishedCount() const { return transfers_ ? transfers_->FinishedCount() : 0; }
 
   // The window is gone: the kept control pointers die with its control tree.
   void OnFinalMessage() override;
@@ -119,7 +109,7 @@ class MainWindowBase : public kit::WindowImplBase {
   // Ends the process after the all-files-downloaded box, at once and without further teardown
   // (std::_Exit in the program: the transfers have closed their files by then).
   void SetProcessExit(std::function<void(int)> exitProcess) {
-    exitProcess_ = std::move(exitProcess);
+    downloads_.SetProcessExit(std::move(exitProcess));
   }
   // Monotonic clock in nanoseconds for the loading time-out.
   void SetMonotonicClock(std::function<std::int64_t()> clock) { monotonicNow_ = std::move(clock); }
@@ -166,6 +156,11 @@ class MainWindowBase : public kit::WindowImplBase {
   kit::Control* diskSpace_ = nullptr;
   kit::Control* choiceDir_ = nullptr;
 
+  KitWindowHost host_{*this, [this] { OpenOrderHistory(); }};
+  PageContext context_{host_, state_, requestFrame_, cancel_};
+  DownloadPage downloads_;
+  SaveFolderPanel saveFolder_{host_};
+
   std::thread pollingThread_;
   std::thread productThread_;
   bool slideTimerStarted_ = false;
@@ -173,24 +168,13 @@ class MainWindowBase : public kit::WindowImplBase {
   std::int64_t openedAt_ = 0;
 
  private:
-  void RunAllFinishedSequence(bool anyFailed);
-  void ApplyTransferEvent(const download::TransferEvent& event);
-  kit::Control* RowOf(std::int32_t index);
   void ApplyHistoryEntry(const nlohmann::json& entry);
   void HandlePaidReply(const nlohmann::json& files);
-
-  // Created on the UI thread with the first file list.
-  std::unique_ptr<download::TransferSet> transfers_;
-  bool progressTimerStarted_ = false;
-  // Set while a drain runs: a box it shows pumps messages, and a timer tick then must not drain
-  // (and show boxes) from inside it.
-  bool draining_ = false;
 
   kit::WindowImplBase* historyWindow_ = nullptr;
   std::chrono::milliseconds pollInterval_{1500};
   std::mutex pauseMutex_;
   std::condition_variable pauseWake_;
-  std::function<void(int)> exitProcess_;
   std::function<std::int64_t()> monotonicNow_;
 };
 

@@ -198,7 +198,7 @@ void MainWindowBase::OnHistoryDownload(kit::WParam wParam) {
   TaskQueue::Instance().Post([this] {
     state_.pollingSuspended = 1;
     OnUi([this] { SelectTab(skin::kDownloadPage); });
-    FetchFileList();
+    downloads_.FetchFileList();
   });
 }
 

@@ -61,7 +61,7 @@ void MainWindowBase::HandlePaidReply(const nlohmann::json& files) {
     return;
   }
   if (files.is_array()) {
-    BuildFileList(files);
+    downloads_.BuildFileList(files);
   }
   OnUi([this] { SelectTab(skin::kFileList); });
   Box(u"付款完成，您可以开始下载！", u"完成", kit::MessageIcon::None);

@@ -1,29 +1,30 @@
-// The save folder line of the download page: the folder, its free space and the folder choice.
-// UI thread only; the folder is frozen once the first download has been started.
+#include "pages/save_folder_panel.h"
+
 #include "download/free_space.h"
 #include "download/save_folder.h"
 #include "kit/kit.h"
-#include "pages/main_window_base.h"
+#include "pages/skin_names.h"
 #include "platform/os.h"
 #include "platform/text.h"
 
 namespace pages {
 
-void MainWindowBase::UpdateFreeSpace() {
+void SaveFolderPanel::UpdateFreeSpace() {
   const std::string folder = download::SaveFolder();
   if (folder.empty()) {
     return;
   }
-  if (auto bytes = platform::FreeBytes(folder); bytes && diskSpace_ != nullptr) {
-    diskSpace_->SetText(download::FreeSpaceText(*bytes));
+  auto* diskSpace = host_.Find<kit::Control>(skin::kDiskSpace);
+  if (auto bytes = platform::FreeBytes(folder); bytes && diskSpace != nullptr) {
+    diskSpace->SetText(download::FreeSpaceText(*bytes));
   }
-  if (saveDir_ != nullptr) {
-    saveDir_->SetText(platform::ToWide(folder, platform::CodePage::Ansi));
+  if (auto* saveDir = host_.Find<kit::Control>(skin::kSaveDir)) {
+    saveDir->SetText(platform::ToWide(folder, platform::CodePage::Ansi));
   }
 }
 
-void MainWindowBase::ChooseSaveFolder() {
-  if (saveDir_ == nullptr) {
+void SaveFolderPanel::ChooseSaveFolder() {
+  if (host_.Find<kit::Control>(skin::kSaveDir) == nullptr) {
     return;
   }
   std::optional<std::u16string> chosen =
@@ -34,11 +35,14 @@ void MainWindowBase::ChooseSaveFolder() {
   const std::string path = platform::ToNarrow(*chosen, platform::CodePage::Ansi);
   const download::FolderVerdict verdict = download::JudgeChosenFolder(path);
   if (verdict != download::FolderVerdict::Accepted) {
-    Box(download::FolderRefusalText(verdict), u"提示", kit::MessageIcon::Information);
+    host_.Box(download::FolderRefusalText(verdict), u"提示", kit::MessageIcon::Information);
     return;
   }
   download::SetSaveFolder(path);
-  saveDir_->SetText(*chosen);
+  // Looked up again: the window may have gone while the folder dialog ran.
+  if (auto* saveDir = host_.Find<kit::Control>(skin::kSaveDir)) {
+    saveDir->SetText(*chosen);
+  }
   UpdateFreeSpace();
 }
 

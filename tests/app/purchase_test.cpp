@@ -231,7 +231,7 @@ TEST(DownloadList, IncompleteEntriesGetNoRowAndReportsFindTheirRow) {
     {"name": "二", "file": "b.bin"},
     {"name": "三", "file": "c.bin", "url": "https://127.0.0.1:1/c.bin"}
   ])");
-  std::thread builder([&] { h.Frame().BuildFileList(files); });
+  std::thread builder([&] { h.Frame().Downloads().BuildFileList(files); });
   ASSERT_TRUE(PumpUntil([&] { return h.Frame().FileCount() == 2; }));
   builder.join();
   auto* list = dynamic_cast<kit::List*>(h.Find(u"Orders"));

@@ -1,0 +1,105 @@
+#pragma once
+// The download page: one row per file of a paid order, start/pause of all transfers together,
+// the reports of the transfers carried onto the rows, the file list of an earlier order, and the
+// end of all files.
+//
+// Threads:
+// - BuildFileList: any thread (the polling thread, the task-queue worker); it waits for the UI
+//   thread, which builds the rows.
+// - FetchFileList: the task-queue worker.
+// - StartAllDownloads, OnDownloadClicked, OnOpenDirClicked, DrainTransferReports, Transfers,
+//   StopTransfers, ReleaseTransfers, ForgetRows: the UI thread.
+// - FileCount, FinishedCount: any thread.
+// The transfers run on the workers the window's runner gives them and report into the transfer
+// set; the set asks the UI thread for a drain, and a timer drains it about ten times a second.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "download/progress_relay.h"
+#include "download/transfer_set.h"
+#include "pages/page_context.h"
+#include "store/classify.h"
+
+namespace kit {
+class Control;
+class Progress;
+}  // namespace kit
+
+namespace pages {
+
+// Drains the transfer reports onto the rows about ten times a second.
+inline constexpr std::uint32_t kProgressTimer = 2100;
+
+class DownloadPage {
+ public:
+  // `runTransfer` hands a transfer to a worker of the window's pool (false: the pool is going
+  // away); the window owns the pool and outlives every task it gives.
+  DownloadPage(PageContext context, download::TransferSet::TaskRunner runTransfer);
+  ~DownloadPage();
+  DownloadPage(const DownloadPage&) = delete;
+  DownloadPage& operator=(const DownloadPage&) = delete;
+
+  // Rows and transfers for the entries of a status reply's `files`; a list whose transfers have
+  // started is kept.
+  void BuildFileList(const nlohmann::json& files);
+  // Fetches the current order's status again and lists its files, or reports why it cannot.
+  void FetchFileList();
+  // True for the status reply of a paid order that lists its files (an empty list included).
+  static bool IsDeliverableOrder(const store::StatusResult& result);
+
+  void StartAllDownloads();
+  void OnDownloadClicked();
+  void OnOpenDirClicked();
+  // Applies the queued transfer reports to the rows and, once, runs the end of all files.
+  void DrainTransferReports();
+
+  // The list's transfers, made with the first file list.
+  download::TransferSet& Transfers();
+  std::int32_t FileCount() const { return transfers_ ? transfers_->FileCount() : 0; }
+  std::int32_t FinishedCount() const { return transfers_ ? transfers_->FinishedCount() : 0; }
+
+  // The teardown, in the window's order: StopTransfers (running transfers report "stopped",
+  // nothing queued starts, returns when every task has returned), then the window releases its
+  // pool, then ReleaseTransfers.
+  void StopTransfers();
+  void ReleaseTransfers();
+  // The window's control tree is gone: the rows kept for the reports are no longer there.
+  void ForgetRows() { rows_.clear(); }
+
+  // Ends the process after the all-files-downloaded box, at once and without further teardown
+  // (std::_Exit in the program: the transfers have closed their files by then).
+  void SetProcessExit(std::function<void(int)> exitProcess) {
+    exitProcess_ = std::move(exitProcess);
+  }
+
+ private:
+  // The controls of one file's row, found once when the row is built.
+  struct Row {
+    kit::Control* row = nullptr;
+    kit::Progress* bar = nullptr;
+    kit::Control* info = nullptr;
+    kit::Control* state = nullptr;
+  };
+
+  void BuildRows(const std::vector<store::FileEntry>& entries);
+  void ApplyTransferEvent(const download::TransferEvent& event);
+  void RunAllFinishedSequence(bool anyFailed);
+
+  PageContext ctx_;
+  download::TransferSet::TaskRunner runTransfer_;
+  // Created on the UI thread with the first file list.
+  std::unique_ptr<download::TransferSet> transfers_;
+  // The row of each file index, so that a report finds its row without a walk of the list.
+  std::unordered_map<std::int32_t, Row> rows_;
+  bool progressTimerStarted_ = false;
+  // Set while a drain runs: a box it shows pumps messages, and a timer tick then must not drain
+  // (and show boxes) from inside it.
+  bool draining_ = false;
+  std::function<void(int)> exitProcess_;
+};
+
+}  // namespace pages

@@ -1,0 +1,21 @@
+#pragma once
+// The save folder line of the download page: the folder, its free space and the folder choice.
+// UI thread only; the download page freezes the choice once the first download has started.
+#include "pages/page_host.h"
+
+namespace pages {
+
+class SaveFolderPanel {
+ public:
+  explicit SaveFolderPanel(PageHost& host) : host_(host) {}
+
+  // Shows the save folder and its free space.
+  void UpdateFreeSpace();
+  // Asks for a folder, checks it and makes it the save folder, or says why not.
+  void ChooseSaveFolder();
+
+ private:
+  PageHost& host_;
+};
+
+}  // namespace pages

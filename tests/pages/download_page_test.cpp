@@ -1,0 +1,256 @@
+// The download page alone: rows by file index, reports onto their rows, start/pause/continue of
+// all transfers, the end of all files, and the file list of an earlier order.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "download/save_folder.h"
+#include "exec/thread_pool.h"
+#include "pages/download_page.h"
+#include "pages/skin_names.h"
+#include "platform/text.h"
+#include "tests/pages/page_fixture.h"
+
+namespace {
+
+using nlohmann::json;
+using pagetest::PageWorld;
+using pagetest::WorkerThread;
+
+bool RunOnPool(std::function<void()> task) {
+  try {
+    ThreadPool::Instance().Commit(std::move(task));
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+// The page with the window's wiring around it: the progress timer drains, and the teardown runs
+// in the window's order (transfers stopped, pool released, transfers released).
+class DownloadPageTest : public ::testing::Test {
+ protected:
+  void Open(const json& scenario = pagetest::FilesScenario()) {
+    TearDown();
+    page.reset();
+    world.reset();
+    world = std::make_unique<PageWorld>(scenario);
+    page = std::make_unique<pages::DownloadPage>(world->Context(), &RunOnPool);
+    page->SetProcessExit([this](int code) { exits.push_back(code); });
+    world->host.onTimer = [this](std::uint32_t id) {
+      if (id == pages::kProgressTimer) page->DrainTransferReports();
+    };
+  }
+  void TearDown() override {
+    if (page) {
+      page->StopTransfers();
+      if (ThreadPool::Exists()) ThreadPool::Release();
+      page->ReleaseTransfers();
+    }
+  }
+  // Builds the list as the polling thread does: from another thread, waiting for the UI thread.
+  void Build(const json& files) {
+    WorkerThread builder(*world, [&] { page->BuildFileList(files); });
+    ASSERT_TRUE(world->host.PumpUntil([&] { return builder.Finished(); }))
+        << "the list was never built on the UI thread";
+  }
+  kit::List* List() { return world->host.Controls().Find<kit::List>(pages::skin::kOrders); }
+  std::u16string RowText(int position, std::u16string_view name) {
+    kit::Control* row = List()->GetItemAt(position);
+    kit::Control* control = world->host.Controls().FindSubControlByName(row, name);
+    return control != nullptr ? control->GetText() : u"<missing>";
+  }
+  int RowProgress(int position) {
+    auto* bar = dynamic_cast<kit::Progress*>(
+        world->host.Controls().FindSubControlByName(List()->GetItemAt(position), u"Progress"));
+    return bar != nullptr ? bar->GetValue() : -1;
+  }
+
+  std::unique_ptr<PageWorld> world;
+  std::unique_ptr<pages::DownloadPage> page;
+  std::vector<int> exits;
+};
+
+TEST_F(DownloadPageTest, RowsAreFoundByFileIndexAlsoAfterTheListIsReplaced) {
+  Open();
+  const json files = json::parse(R"([
+    {"name": "一", "file": "a.bin", "url": "https://127.0.0.1:1/a.bin"},
+    {"name": "二", "file": "b.bin"},
+    {"name": "三", "file": "c.bin", "url": "https://127.0.0.1:1/c.bin"},
+    {"name": 4, "file": "d.bin", "url": "https://127.0.0.1:1/d.bin"}
+  ])");
+  Build(files);
+  ASSERT_EQ(List()->GetCount(), 2);
+  EXPECT_EQ(page->FileCount(), 2);
+  EXPECT_EQ(RowText(1, u"Filename"), u"c.bin");
+  EXPECT_EQ(RowText(1, u"Desc"), u"三");
+  EXPECT_EQ(RowText(1, u"State"), u"就绪");
+  EXPECT_EQ(RowProgress(1), 0);
+
+  // Reports as transfer threads make them: index 2 is the second row; index 1 has no row.
+  std::thread([&] {
+    page->Transfers().OnProgress(2, 1000, 500, u"00:00:01", 2048);
+    page->Transfers().OnStateChanged(1, 600);
+    page->Transfers().OnStateChanged(2, 600);
+    page->Transfers().OnStateChanged(2, 400);  // a failed file keeps showing its failure
+  }).join();
+  ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(1, u"State") == u"下载失败"; }));
+  world->host.Pump(std::chrono::milliseconds(150));
+  EXPECT_EQ(RowText(1, u"State"), u"下载失败");
+  EXPECT_EQ(RowProgress(1), 50);
+  EXPECT_EQ(RowText(1, u"Info"), u"速度：2.00kB/s, 剩余时间：00:00:01");
+  EXPECT_EQ(RowText(0, u"State"), u"就绪");
+
+  // A list that never started is replaced; reports then reach the new rows only.
+  Open();
+  Build(json::parse(R"([{"name": "新", "file": "new.bin", "url": "https://127.0.0.1:1/n"}])"));
+  ASSERT_EQ(List()->GetCount(), 1);
+  Build(json::parse(R"([
+    {"name": "x", "file": "x.bin"},
+    {"name": "后", "file": "later.bin", "url": "https://127.0.0.1:1/l"}
+  ])"));
+  ASSERT_EQ(List()->GetCount(), 1);
+  EXPECT_EQ(RowText(0, u"Filename"), u"later.bin");
+  std::thread([&] {
+    page->Transfers().OnStateChanged(0, 100);  // the replaced list's index: no row any more
+    page->Transfers().OnStateChanged(1, 300);
+  }).join();
+  ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(0, u"State") == u"下载暂停"; }));
+}
+
+// The scenario with fault switches on one of its files.
+json WithFileFault(int file, json fault) {
+  json scenario = pagetest::FilesScenario();
+  scenario["files"][file]["fault"] = std::move(fault);
+  return scenario;
+}
+
+TEST_F(DownloadPageTest, PauseContinueAndTheEndOfAllFiles) {
+  Open(WithFileFault(0, {{"throttle", 200000}}));
+  Build(world->FileList({"game.bin", "trainer.bin", "readme.txt"}));
+  ASSERT_EQ(List()->GetCount(), 3);
+
+  page->OnDownloadClicked();
+  EXPECT_EQ(world->host.Text(u"ToDownload"), u"暂停下载");
+  EXPECT_FALSE(world->host.Find(u"ChoiceDir")->IsEnabled());
+  EXPECT_TRUE(world->host.TimerRunning(pages::kProgressTimer));
+  ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(0, u"State") == u"开始下载"; }));
+  page->OnDownloadClicked();  // pause
+  EXPECT_EQ(world->host.Text(u"ToDownload"), u"开始下载");
+  ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(0, u"State") == u"下载暂停"; }));
+  page->OnDownloadClicked();  // continue
+  ASSERT_TRUE(world->host.PumpUntil([&] { return !exits.empty(); }, std::chrono::seconds(60)))
+      << "the end of all files never came";
+
+  EXPECT_EQ(exits, std::vector<int>{0});
+  const auto boxes = world->host.Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, u"所有文件已全部下载完成，请按教程安装使用！");
+  EXPECT_EQ(boxes.back().caption, u"恭喜您!");
+  EXPECT_EQ(boxes.back().icon, kit::MessageIcon::None);
+  EXPECT_FALSE(world->host.Find(u"ToDownload")->IsVisible());
+  EXPECT_FALSE(world->host.TimerRunning(pages::kProgressTimer));
+  EXPECT_EQ(world->opener->Opened().size(), 1u);  // the program's own folder
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(RowText(row, u"State"), u"下载成功");
+  EXPECT_EQ(RowProgress(0), 100);
+  const std::string game = pagetest::ReadFile(world->saveDir / "game.bin");
+  EXPECT_EQ(game.size(), 300000u);
+  EXPECT_EQ(game, testsupport::GeneratedFileBytes("game.bin", 0, game.size()));
+  EXPECT_EQ(pagetest::ReadFile(world->saveDir / "readme.txt"), "hello\n");
+}
+
+TEST_F(DownloadPageTest, AFailedFileEndsWithTheFailureBoxAndTheProgramGoesOn) {
+  Open(WithFileFault(1, {{"status", 404}}));
+  Build(world->FileList({"game.bin", "trainer.bin", "readme.txt"}));
+  page->OnDownloadClicked();
+  ASSERT_TRUE(world->host.PumpUntil(
+      [&] {
+        const auto boxes = world->host.Boxes();
+        return !boxes.empty() && boxes.back().caption == u"发生错误";
+      },
+      std::chrono::seconds(60)))
+      << "the end of all files never came";
+  world->host.Pump(std::chrono::milliseconds(200));
+  EXPECT_EQ(world->host.Boxes().back().text, u"部分文件下载失败，请重新打开程序继续下载。");
+  EXPECT_EQ(RowText(1, u"State"), u"下载失败");
+  EXPECT_TRUE(exits.empty());
+  EXPECT_TRUE(world->opener->Opened().empty());
+  EXPECT_FALSE(world->host.Find(u"ToDownload")->IsVisible());
+}
+
+TEST_F(DownloadPageTest, FileListOfAnEarlierOrder) {
+  struct Case {
+    const char* what;
+    std::string body;  // empty: the store is unreachable
+    std::vector<std::u16string> captions;
+    int rows;
+  };
+  const Case cases[] = {
+      {"paid with files", "PAID", {}, 2},
+      {"paid with an empty list", R"({"code":200,"data":{"status":2,"files":[]}})", {}, 0},
+      {"store unreachable", "", {u"发生错误"}, 0},
+      {"scanned, not paid",
+       R"({"code":200,"data":{"status":1,"files":[]}})",
+       {u"看看", u"发生未知错误"},
+       0},
+      {"an HTML error page", "<html><body>502</body></html>", {u"看看", u"发生未知错误"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    std::string body = c.body;
+    if (body == "PAID") {
+      body =
+          json({{"code", 200},
+                {"data", {{"status", 2}, {"files", world->FileList({"game.bin", "readme.txt"})}}}})
+              .dump();
+    }
+    if (body.empty()) {
+      world->requestFrame.baseUrl = "https://127.0.0.1:1";
+    } else {
+      world->store->SetEndpointReply("status", 200, body);
+    }
+    world->state.SetOrderSn("H0000000002");
+    world->state.pollingSuspended = 0;
+    WorkerThread task(*world, [&] { page->FetchFileList(); });  // the queue's task
+    ASSERT_TRUE(world->host.PumpUntil([&] { return task.Finished(); }));
+
+    const auto log = world->host.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "tab DownTablayout 0");
+    std::vector<std::u16string> captions;
+    for (const auto& box : world->host.Boxes()) captions.push_back(box.caption);
+    EXPECT_EQ(captions, c.captions);
+    EXPECT_EQ(List()->GetCount(), c.rows);
+    if (c.captions.empty()) {
+      EXPECT_EQ(log.back(), "tab DownTablayout 1");
+      EXPECT_EQ(world->state.pollingSuspended.load(), 0);
+    } else {
+      EXPECT_EQ(log.back(), "tab MainTablayout 0");
+      EXPECT_EQ(world->state.pollingSuspended.load(), 1);
+    }
+    if (captions.size() == 2) {
+      EXPECT_EQ(world->host.Boxes()[0].text, platform::FromUtf8(body));
+      EXPECT_EQ(world->host.Boxes()[1].text, u"订单信息错误，请重新启动程序或者联系客服解决。");
+    }
+  }
+}
+
+TEST_F(DownloadPageTest, QuitWhileTheFileListIsFetchedEndsTheTaskWithoutABox) {
+  Open();
+  world->store->SetStall("status", true);
+  world->state.SetOrderSn("H0000000002");
+  WorkerThread task(*world, [&] { page->FetchFileList(); });
+  ASSERT_TRUE(world->host.PumpUntil([&] { return world->RequestCount("/game/status/") == 1; }))
+      << "the status request never reached the store";
+  world->BeginShutdown();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!task.Finished() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(task.Finished()) << "the task still waits on the store after the quit";
+  EXPECT_EQ(world->host.BoxCount(), 0u);
+  world->store->SetStall("status", false);
+}
+
+}  // namespace
