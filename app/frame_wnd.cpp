@@ -1,8 +1,15 @@
 #include "app/frame_wnd.h"
 
+#include <stdexcept>
+
 #include "exec/task_queue.h"
+#include "exec/thread_pool.h"
+#include "pages/client_values.h"
 #include "pages/skin_names.h"
+#include "platform/os.h"
 #include "platform/text.h"
+#include "store/settings.h"
+#include "store/user_agent.h"
 
 namespace {
 
@@ -12,16 +19,63 @@ bool NameIs(const kit::Control* control, std::u16string_view name) {
   return control != nullptr && kit::NamesEqual(control->GetName(), name);
 }
 
+// Hands a transfer to a worker of the pool; false once the pool is being torn down.
+bool RunTransfer(std::function<void()> task) {
+  try {
+    // The future is dropped: each transfer reports through its set.
+    ThreadPool::Instance().Commit([task = std::move(task)] {
+      // Transfers are bulk work: the UI thread gets the processor first on a busy machine.
+      platform::LowerCurrentThreadPriority();
+      task();
+    });
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;  // the pool is being torn down: the window is closing
+  }
+}
+
+void PostToTaskQueue(std::function<void()> task) { TaskQueue::Instance().Post(std::move(task)); }
+
 }  // namespace
+
+CFrameWnd::CFrameWnd()
+    : downloads_(context_, &RunTransfer),
+      history_(context_, payment_, downloads_, &PostToTaskQueue) {
+  // The pool's first Instance() starts its 16 workers before any download can be started.
+  ThreadPool::Instance();
+  const store::StoreSettings settings = store::LoadStoreSettings();
+  requestFrame_.baseUrl = settings.baseUrl;
+  requestFrame_.caFile = settings.caFile;
+  requestFrame_.userAgent = store::UserAgentForRequests(store::BuildUserAgent());
+  requestFrame_.channel = pages::Client().channel;
+}
 
 CFrameWnd::~CFrameWnd() {
   // Destruction order: flags and joins, the carousel timer, the transfers, the rest.
-  StopWorkerThreads();
-  if (slideTimerStarted_) {
-    KillTimer(pages::kSlideTimer);
-  }
+  BeginShutdown();
+  payment_.JoinPolling();
+  product_.JoinFetch();
+  product_.StopSlides();
   TearDownTransfers();
   menu_.reset();
+}
+
+void CFrameWnd::BeginShutdown() {
+  state_.pollingSuspended = 1;
+  state_.closing = 1;
+  // A request in flight is cancelled instead of being waited for: nothing is done with a reply
+  // once closing is set, and an unreachable or silent store would otherwise hold the joins (and
+  // the queue's stop) for minutes or for ever. Every request of the window takes this token.
+  cancel_.Cancel();
+  payment_.WakePolling();
+}
+
+void CFrameWnd::TearDownTransfers() {
+  downloads_.StopTransfers();
+  if (ThreadPool::Exists()) {
+    ThreadPool::Release();
+  }
+  downloads_.ReleaseTransfers();
 }
 
 void CFrameWnd::Shutdown() {
@@ -35,20 +89,17 @@ void CFrameWnd::InitWindow() {
   kit::PaintManager& paint = GetPaintManager();
   closeBtn_ = paint.FindControl(skin::kCloseButton);
   minBtn_ = paint.FindControl(skin::kMinimiseButton);
-  slide_ = paint.FindControl(skin::kSlide);
-  priceLabel_ = paint.FindControl(skin::kPrice);
-  saveDir_ = paint.FindControl(skin::kSaveDir);
-  diskSpace_ = paint.FindControl(skin::kDiskSpace);
-  choiceDir_ = paint.FindControl(skin::kChoiceDirButton);
-  loadingTimerStarted_ = SetTimer(pages::kLoadingTimer, pages::kLoadingTickMs);
-  openedAt_ = MonotonicNow();
-  if (auto* loading = paint.Find<kit::LoadingSpinner>(skin::kLoading)) {
-    loading->Start();
-  }
-  StartWorkerThreads();
+  loading_.Start();
+  payment_.StartPolling();
+  product_.StartFetch();
   SetTopmost(false);
   ShowWindow(true);
   saveFolder_.UpdateFreeSpace();
+}
+
+void CFrameWnd::OnFinalMessage() {
+  closeBtn_ = minBtn_ = nullptr;
+  downloads_.ForgetRows();
 }
 
 bool CFrameWnd::ConfirmQuit() {
@@ -81,13 +132,13 @@ void CFrameWnd::OnClick(kit::TNotifyUI& msg) {
     OpenServiceMenu(*sender);
   } else if (NameIs(sender, skin::kWxpayButton)) {
     TaskQueue::Instance().Post([this] {
-      BuildOrderDetails();
-      ShowPayPage(pages::Payway::Wxpay);
+      payment_.BuildOrderDetails();
+      payment_.ShowPayPage(pages::Payway::Wxpay);
     });
   } else if (NameIs(sender, skin::kAlipayButton)) {
     TaskQueue::Instance().Post([this] {
-      BuildOrderDetails();
-      ShowPayPage(pages::Payway::Alipay);
+      payment_.BuildOrderDetails();
+      payment_.ShowPayPage(pages::Payway::Alipay);
     });
   } else if (NameIs(sender, skin::kPrevButton)) {
     OnPrevUI();
@@ -102,10 +153,29 @@ void CFrameWnd::OnClick(kit::TNotifyUI& msg) {
   }
 }
 
+void CFrameWnd::OnPrevUI() {
+  product_.ReadSelection();
+  payment_.LeaveToProductPage();
+}
+
 void CFrameWnd::OnItemSelect(kit::TNotifyUI& msg) {
   if (NameIs(msg.sender, skin::kVersion) || NameIs(msg.sender, skin::kPlugins)) {
-    ReadSelection();
+    product_.ReadSelection();
   }
+}
+
+void CFrameWnd::OpenOrderHistory() {
+  // The kit's window model: the object deletes itself after its window is gone.
+  auto* view = new COrderView(*this, state_, [this](const COrderView* gone) {
+    if (historyWindow_ == gone) historyWindow_ = nullptr;
+  });
+  if (!view->Create(this, u"create")) {
+    delete view;
+    return;
+  }
+  view->CenterWindow();
+  historyWindow_ = view;
+  view->ShowModal();  // the view has deleted itself when this returns
 }
 
 kit::LResult CFrameWnd::OnSysCommand(kit::WParam wParam, kit::LParam, bool& handled) {
@@ -134,9 +204,9 @@ kit::LResult CFrameWnd::HandleCustomMessage(std::uint32_t msg, kit::WParam wPara
   switch (msg) {
     case kit::kWmTimer:
       if (wParam == pages::kLoadingTimer) {
-        OnLoadingTimer();
+        loading_.OnLoadingTimer();
       } else if (wParam == pages::kSlideTimer) {
-        OnSlideTimer();
+        product_.OnSlideTimer();
         handled = true;
       } else if (wParam == pages::kProgressTimer) {
         downloads_.DrainTransferReports();
@@ -146,10 +216,10 @@ kit::LResult CFrameWnd::HandleCustomMessage(std::uint32_t msg, kit::WParam wPara
       OnMenuCommand(wParam);
       break;
     case pages::kWmHistoryPay:
-      OnHistoryPay(wParam);
+      history_.OnHistoryPay(wParam);
       break;
     case pages::kWmHistoryDownload:
-      OnHistoryDownload(wParam);
+      history_.OnHistoryDownload(wParam);
       break;
     default:
       break;

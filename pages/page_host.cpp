@@ -12,4 +12,10 @@ void PageHost::SetControlText(std::u16string_view name, std::u16string text) {
   }
 }
 
+void PageHost::SetControlEnabled(std::u16string_view name, bool enabled) {
+  if (auto* control = Find<kit::Control>(name)) {
+    control->SetEnabled(enabled);
+  }
+}
+
 }  // namespace pages

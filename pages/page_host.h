@@ -52,8 +52,9 @@ class PageHost {
   T* Find(std::u16string_view name) {
     return Controls().Find<T>(name);
   }
-  // The named control's text; a missing control is skipped.
+  // The named control's text and enabling; a missing control is skipped.
   void SetControlText(std::u16string_view name, std::u16string text);
+  void SetControlEnabled(std::u16string_view name, bool enabled);
 };
 
 }  // namespace pages

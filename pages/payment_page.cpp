@@ -1,14 +1,11 @@
 // The payment page: the order-details line, order creation with the QR code and the amount,
-// the failure reports, and the way back to the product page. Everything except the back button
-// runs on the task-queue worker; each control change is carried out on the UI thread and the
-// worker waits for it, so the user sees the steps in this order.
+// the failure reports, and the way back to the product page.
 #include <string>
 
-#include "exec/task_queue.h"
 #include "kit/kit.h"
 #include "pages/client_values.h"
 #include "pages/json_read.h"
-#include "pages/main_window_base.h"
+#include "pages/payment_page.h"
 #include "pages/skin_names.h"
 #include "pages/text_format.h"
 #include "platform/text.h"
@@ -36,12 +33,17 @@ PaywayTexts TextsOf(Payway payway) {
 
 }  // namespace
 
+PaymentPage::PaymentPage(PageContext context, DownloadPage& downloads)
+    : ctx_(context), downloads_(downloads) {}
+
+PaymentPage::~PaymentPage() { JoinPolling(); }
+
 std::u16string OrderDetailsLine(std::u16string_view itemText) {
   return std::u16string(kDetailsHead) + std::u16string(itemText) + kDetailsTail;
 }
 
-void MainWindowBase::BuildOrderDetails() {
-  const auto document = state_.Product();
+void PaymentPage::BuildOrderDetails() {
+  const auto document = ctx_.state.Product();
   const nlohmann::json* data = ProductData(*document);
   std::u16string item;
   // A title that is not a text leaves the details line without a product name rather than
@@ -49,49 +51,49 @@ void MainWindowBase::BuildOrderDetails() {
   if (const std::string* title = data != nullptr ? StringMember(*data, "title") : nullptr) {
     item = platform::FromUtf8(*title);
   }
-  if (state_.pluginid.load() > 0) {
+  if (ctx_.state.pluginid.load() > 0) {
     item += u"和修改器";
   }
   if (const std::string* gift = data != nullptr ? StringMember(*data, "gift") : nullptr) {
     item += platform::FromUtf8(*gift);
   }
-  state_.SetOrderDetails(OrderDetailsLine(item));
+  ctx_.state.SetOrderDetails(OrderDetailsLine(item));
 }
 
-void MainWindowBase::ShowPayPage(Payway payway) {
-  if (state_.closing.load() != 0) {
+void PaymentPage::ShowPayPage(Payway payway) {
+  if (ctx_.state.closing.load() != 0) {
     return;  // queued before the user quit (a double click): no order after the quit
   }
   const PaywayTexts way = TextsOf(payway);
-  OnUi([this] {
-    if (closeBtn_ != nullptr) closeBtn_->SetEnabled(false);
-    SelectTab(skin::kQrWaiting);
+  ctx_.host.OnUi([this] {
+    ctx_.host.SetControlEnabled(skin::kCloseButton, false);
+    ctx_.host.SelectTab(skin::kQrWaiting);
     // From here the poller asks for the current order number, which may still be an earlier
     // order's until the new one has been created.
-    state_.pollingSuspended = 0;
-    SelectTab(skin::kPaymentPage);
-    if (auto* wait = Find<kit::LoadingSpinner>(skin::kWaitIcon)) wait->Start();
+    ctx_.state.pollingSuspended = 0;
+    ctx_.host.SelectTab(skin::kPaymentPage);
+    if (auto* wait = ctx_.host.Find<kit::LoadingSpinner>(skin::kWaitIcon)) wait->Start();
   });
-  state_.SetPayby(way.payby);
+  ctx_.state.SetPayby(way.payby);
 
-  const auto document = state_.Product();
+  const auto document = ctx_.state.Product();
   const nlohmann::json* data = ProductData(*document);
   std::optional<std::u16string> help;
   if (const std::string* text = data != nullptr ? StringMember(*data, "help") : nullptr) {
     help = platform::FromUtf8(*text);
   }
-  const std::u16string details = state_.OrderDetails();
-  OnUi([this, way, help, details] {
-    SetControlText(skin::kPaywayName, way.name);
-    if (auto* icon = Find<kit::Control>(skin::kPaywayIcon)) icon->SetBkImage(way.icon);
-    SetControlText(skin::kPayStatus, u"获取支付二维码中");
-    SetControlText(skin::kWaresDetail, details);
-    if (help) SetControlText(skin::kPromopt, *help);
+  const std::u16string details = ctx_.state.OrderDetails();
+  ctx_.host.OnUi([this, way, help, details] {
+    ctx_.host.SetControlText(skin::kPaywayName, way.name);
+    if (auto* icon = ctx_.host.Find<kit::Control>(skin::kPaywayIcon)) icon->SetBkImage(way.icon);
+    ctx_.host.SetControlText(skin::kPayStatus, u"获取支付二维码中");
+    ctx_.host.SetControlText(skin::kWaresDetail, details);
+    if (help) ctx_.host.SetControlText(skin::kPromopt, *help);
   });
 
   std::string qrImage;
   const bool created = CreateOrder(qrImage);
-  if (state_.closing.load() != 0) {
+  if (ctx_.state.closing.load() != 0) {
     return;  // cut short by the quit: the window is going away, nothing is left to show
   }
   bool shown = false;
@@ -101,42 +103,43 @@ void MainWindowBase::ShowPayPage(Payway payway) {
       ReportConnectionFailure();
     }
   }
-  OnUi([this, ok = created && shown] {
+  ctx_.host.OnUi([this, ok = created && shown] {
     if (ok) {
-      SelectTab(skin::kQrShown);
+      ctx_.host.SelectTab(skin::kQrShown);
     } else {
-      SetControlText(skin::kPayStatus, u"获取二维码失败");
+      ctx_.host.SetControlText(skin::kPayStatus, u"获取二维码失败");
     }
-    if (closeBtn_ != nullptr) closeBtn_->SetEnabled(true);
+    ctx_.host.SetControlEnabled(skin::kCloseButton, true);
   });
 }
 
-bool MainWindowBase::CreateOrder(std::string& qrImage) {
+bool PaymentPage::CreateOrder(std::string& qrImage) {
   const store::Reply reply =
-      store::CreateOrderReply(requestFrame_, Client().userId, state_.productid.load(),
-                              state_.pluginid.load(), state_.Payby(), &cancel_);
-  if (state_.closing.load() != 0) {
+      store::CreateOrderReply(ctx_.requestFrame, Client().userId, ctx_.state.productid.load(),
+                              ctx_.state.pluginid.load(), ctx_.state.Payby(), &ctx_.cancel);
+  if (ctx_.state.closing.load() != 0) {
     return false;  // the quit cut the request short; no box for a window that is going away
   }
   const store::CreateResult result = store::ClassifyCreateReply(reply);
 
   auto refuse = [this](const std::string& message, std::u16string caption) {
-    Box(platform::FromUtf8(message), caption, kit::MessageIcon::Error);
-    state_.pollingSuspended = 1;
-    OnUi([this] { SelectTab(skin::kProductPage); });
+    ctx_.host.Box(platform::FromUtf8(message), caption, kit::MessageIcon::Error);
+    ctx_.state.pollingSuspended = 1;
+    ctx_.host.OnUi([this] { ctx_.host.SelectTab(skin::kProductPage); });
   };
 
   switch (result.outcome) {
     case store::CreateOutcome::Created: {
-      std::optional<std::string> image = store::FetchQrImage(requestFrame_, result.qrUrl, &cancel_);
-      if (state_.closing.load() != 0) {
+      std::optional<std::string> image =
+          store::FetchQrImage(ctx_.requestFrame, result.qrUrl, &ctx_.cancel);
+      if (ctx_.state.closing.load() != 0) {
         return false;
       }
       if (!image) {
         ReportConnectionFailure();
         return false;
       }
-      state_.SetOrderSn(result.orderSn);
+      ctx_.state.SetOrderSn(result.orderSn);
       qrImage = std::move(*image);
       return true;
     }
@@ -154,17 +157,18 @@ bool MainWindowBase::CreateOrder(std::string& qrImage) {
   return false;
 }
 
-bool MainWindowBase::ShowQrImage(const std::string& bytes) {
+bool PaymentPage::ShowQrImage(const std::string& bytes) {
   bool shown = false;
-  const float price = state_.price.load();
-  OnUi([this, &bytes, &shown, price] {
-    kit::PaintManager& paint = GetPaintManager();
+  const float price = ctx_.state.price.load();
+  ctx_.host.OnUi([this, &bytes, &shown, price] {
+    kit::PaintManager& paint = ctx_.host.Controls();
     paint.RemoveImage(u"PayQrcode.png");
     if (!paint.AddImageFromBytes(u"PayQrcode.png", bytes, 0xFFFAFAFA)) {
       return;
     }
-    SetControlText(skin::kPayStatus, u"应付：" + TwoDecimals(static_cast<double>(price)) + u"元");
-    auto* qrcode = Find<kit::Control>(skin::kQrCode);
+    ctx_.host.SetControlText(skin::kPayStatus,
+                             u"应付：" + TwoDecimals(static_cast<double>(price)) + u"元");
+    auto* qrcode = ctx_.host.Find<kit::Control>(skin::kQrCode);
     if (qrcode == nullptr) {
       return;
     }
@@ -174,16 +178,15 @@ bool MainWindowBase::ShowQrImage(const std::string& bytes) {
   return shown;
 }
 
-void MainWindowBase::ReportConnectionFailure() {
-  Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
-  state_.pollingSuspended = 1;
-  OnUi([this] { SelectTab(skin::kProductPage); });
+void PaymentPage::ReportConnectionFailure() {
+  ctx_.host.Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
+  ctx_.state.pollingSuspended = 1;
+  ctx_.host.OnUi([this] { ctx_.host.SelectTab(skin::kProductPage); });
 }
 
-void MainWindowBase::OnPrevUI() {
-  ReadSelection();
-  state_.pollingSuspended = 1;
-  SelectTab(skin::kProductPage);
+void PaymentPage::LeaveToProductPage() {
+  ctx_.state.pollingSuspended = 1;
+  ctx_.host.SelectTab(skin::kProductPage);
 }
 
 }  // namespace pages

@@ -1,7 +1,7 @@
 // The polling thread: while a payment page waits, asks the store for the current order's status
 // once per interval, shows the scan, and on payment moves to the download page with the files.
 #include "kit/kit.h"
-#include "pages/main_window_base.h"
+#include "pages/payment_page.h"
 #include "pages/skin_names.h"
 #include "platform/text.h"
 #include "store/classify.h"
@@ -12,34 +12,56 @@ namespace {
 constexpr std::int32_t kRequestLimit = 300;
 }
 
-void MainWindowBase::PollPaymentStatus() {
+void PaymentPage::StartPolling() {
+  pollingThread_ = std::thread([this] { PollPaymentStatus(); });
+}
+
+void PaymentPage::WakePolling() {
+  { std::lock_guard lock(pauseMutex_); }
+  pauseWake_.notify_all();
+}
+
+void PaymentPage::JoinPolling() {
+  if (pollingThread_.joinable()) {
+    pollingThread_.join();
+  }
+}
+
+bool PaymentPage::PollPause() {
+  std::unique_lock lock(pauseMutex_);
+  pauseWake_.wait_for(lock, pollInterval_, [this] { return ctx_.state.closing.load() != 0; });
+  return ctx_.state.closing.load() == 0;
+}
+
+void PaymentPage::PollPaymentStatus() {
   for (;;) {
-    if (state_.closing.load() != 0) {
+    if (ctx_.state.closing.load() != 0) {
       return;
     }
-    const std::string orderSn = state_.OrderSn();
-    if (state_.pollingSuspended.load() == 0 && !orderSn.empty()) {
-      ++state_.pollCount;
-      const store::Reply reply = store::FetchOrderStatus(requestFrame_, orderSn, &cancel_);
-      if (state_.closing.load() != 0) {
+    const std::string orderSn = ctx_.state.OrderSn();
+    if (ctx_.state.pollingSuspended.load() == 0 && !orderSn.empty()) {
+      ++ctx_.state.pollCount;
+      const store::Reply reply = store::FetchOrderStatus(ctx_.requestFrame, orderSn, &ctx_.cancel);
+      if (ctx_.state.closing.load() != 0) {
         return;
       }
       const store::StatusResult result = store::ClassifyStatusReply(reply);
       if (result.outcome == store::StatusOutcome::Status) {
         if (result.status == store::kStatusScanned) {
-          OnUi([this] { SetControlText(skin::kPayStatus, u"扫码成功，请支付！"); });
+          ctx_.host.OnUi(
+              [this] { ctx_.host.SetControlText(skin::kPayStatus, u"扫码成功，请支付！"); });
         } else if (result.status == store::kStatusPaid) {
           HandlePaidReply(result.files);
         }
       } else if (result.outcome == store::StatusOutcome::StoreError) {
-        state_.pollingSuspended = 1;
-        Box(platform::FromUtf8(result.message), u"发生错误", kit::MessageIcon::Error);
-        PostMessage(kit::kWmClose);
+        ctx_.state.pollingSuspended = 1;
+        ctx_.host.Box(platform::FromUtf8(result.message), u"发生错误", kit::MessageIcon::Error);
+        ctx_.host.CloseWithoutAsking();
         return;
       }
-      if (state_.pollCount.load() > kRequestLimit) {
-        Box(u"等待时间太长，请重启后再次尝试！", u"超时退出", kit::MessageIcon::Error);
-        PostMessage(kit::kWmClose);
+      if (ctx_.state.pollCount.load() > kRequestLimit) {
+        ctx_.host.Box(u"等待时间太长，请重启后再次尝试！", u"超时退出", kit::MessageIcon::Error);
+        ctx_.host.CloseWithoutAsking();
         return;
       }
     }
@@ -49,13 +71,13 @@ void MainWindowBase::PollPaymentStatus() {
   }
 }
 
-void MainWindowBase::HandlePaidReply(const nlohmann::json& files) {
-  state_.pollCount = 0;
-  state_.pollingSuspended = 1;
+void PaymentPage::HandlePaidReply(const nlohmann::json& files) {
+  ctx_.state.pollCount = 0;
+  ctx_.state.pollingSuspended = 1;
   bool hasDownTab = false;
-  OnUi([this, &hasDownTab] {
-    SelectTab(skin::kDownloadPage);
-    hasDownTab = Find<kit::TabLayout>(skin::kDownTablayout) != nullptr;
+  ctx_.host.OnUi([this, &hasDownTab] {
+    ctx_.host.SelectTab(skin::kDownloadPage);
+    hasDownTab = ctx_.host.Find<kit::TabLayout>(skin::kDownTablayout) != nullptr;
   });
   if (!hasDownTab) {
     return;
@@ -63,8 +85,8 @@ void MainWindowBase::HandlePaidReply(const nlohmann::json& files) {
   if (files.is_array()) {
     downloads_.BuildFileList(files);
   }
-  OnUi([this] { SelectTab(skin::kFileList); });
-  Box(u"付款完成，您可以开始下载！", u"完成", kit::MessageIcon::None);
+  ctx_.host.OnUi([this] { ctx_.host.SelectTab(skin::kFileList); });
+  ctx_.host.Box(u"付款完成，您可以开始下载！", u"完成", kit::MessageIcon::None);
 }
 
 }  // namespace pages

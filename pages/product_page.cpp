@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "kit/kit.h"
+#include "pages/client_values.h"
 #include "pages/json_read.h"
-#include "pages/main_window_base.h"
+#include "pages/product_page.h"
 #include "pages/skin_names.h"
 #include "pages/text_format.h"
+#include "platform/digest.h"
 #include "platform/text.h"
 #include "store/json_number.h"
 
@@ -64,21 +66,43 @@ const json* FindEntryById(const json* entries, std::int32_t id) {
 
 }  // namespace
 
-void MainWindowBase::FillProductPage() {
-  const auto document = state_.Product();
+ProductPage::ProductPage(PageContext context)
+    : ctx_(context), fingerprintChecksum_(platform::Crc32(Client().fingerprint)) {}
+
+ProductPage::~ProductPage() { JoinFetch(); }
+
+void ProductPage::StartFetch() {
+  fetchThread_ = std::thread([this] { FetchProduct(); });
+}
+
+void ProductPage::JoinFetch() {
+  if (fetchThread_.joinable()) {
+    fetchThread_.join();
+  }
+}
+
+void ProductPage::StopSlides() {
+  if (slideTimerStarted_) {
+    ctx_.host.KillTimer(kSlideTimer);
+    slideTimerStarted_ = false;
+  }
+}
+
+void ProductPage::FillProductPage() {
+  const auto document = ctx_.state.Product();
   const json* data = ProductData(*document);
   if (data == nullptr) {
     return;
   }
-  state_.price = 0.0f;
+  ctx_.state.price = 0.0f;
 
   std::u16string name;
   if (const std::string* title = StringMember(*data, "title")) {
     name = platform::FromUtf8(*title);
   }
-  SetControlText(skin::kName, name + u"和修改器");
-  if (priceLabel_ != nullptr) {
-    priceLabel_->SetText(u"-");
+  ctx_.host.SetControlText(skin::kName, name + u"和修改器");
+  if (auto* priceLabel = ctx_.host.Find<kit::Control>(skin::kPrice)) {
+    priceLabel->SetText(u"-");
   }
 
   if (const json* options = Member(*data, "options")) {
@@ -86,53 +110,55 @@ void MainWindowBase::FillProductPage() {
     const json* alipay = Member(*options, "alipay");
     if (wxpay != nullptr && wxpay->is_boolean() && alipay != nullptr && alipay->is_boolean()) {
       if (!wxpay->get<bool>()) {
-        if (auto* button = Find<kit::Control>(skin::kWxpayButton)) button->SetVisible(false);
+        if (auto* button = ctx_.host.Find<kit::Control>(skin::kWxpayButton))
+          button->SetVisible(false);
       }
       if (!alipay->get<bool>()) {
-        if (auto* button = Find<kit::Control>(skin::kAlipayButton)) button->SetVisible(false);
+        if (auto* button = ctx_.host.Find<kit::Control>(skin::kAlipayButton))
+          button->SetVisible(false);
       }
     }
   }
 
-  if (auto* versions = Find<kit::Combo>(skin::kVersion)) {
+  if (auto* versions = ctx_.host.Find<kit::Combo>(skin::kVersion)) {
     if (const json* items = Member(*data, "items"); items != nullptr && items->is_array()) {
       if (auto id = FillEntryList(*versions, *items)) {
-        state_.productid = *id;
+        ctx_.state.productid = *id;
       }
     }
   }
 
   const json* plugins = Member(*data, "plugins");
   if (plugins != nullptr && plugins->is_array() && !plugins->empty()) {
-    if (auto* flags = Find<kit::Control>(skin::kPluginFlags)) flags->SetVisible(true);
-    if (auto* list = Find<kit::Combo>(skin::kPlugins)) {
+    if (auto* flags = ctx_.host.Find<kit::Control>(skin::kPluginFlags)) flags->SetVisible(true);
+    if (auto* list = ctx_.host.Find<kit::Combo>(skin::kPlugins)) {
       if (auto id = FillEntryList(*list, *plugins)) {
-        state_.pluginid = *id;
+        ctx_.state.pluginid = *id;
       }
     }
   }
 
   if (const std::string* gift = StringMember(*data, "gift")) {
-    if (auto* flags = Find<kit::Control>(skin::kGiftFlags)) flags->SetVisible(true);
-    SetControlText(skin::kGift, platform::FromUtf8(*gift));
+    if (auto* flags = ctx_.host.Find<kit::Control>(skin::kGiftFlags)) flags->SetVisible(true);
+    ctx_.host.SetControlText(skin::kGift, platform::FromUtf8(*gift));
   }
   if (const std::string* help = StringMember(*data, "help")) {
-    SetControlText(skin::kHelp, platform::FromUtf8(*help));
+    ctx_.host.SetControlText(skin::kHelp, platform::FromUtf8(*help));
   }
 }
 
-void MainWindowBase::ReadSelection() {
-  if (priceLabel_ != nullptr) {
-    priceLabel_->SetText(u"-");
+void ProductPage::ReadSelection() {
+  if (auto* priceLabel = ctx_.host.Find<kit::Control>(skin::kPrice)) {
+    priceLabel->SetText(u"-");
   }
   // The sum is kept in 32-bit floating point, as the price is.
   float price = 0.0f;
-  const auto document = state_.Product();
+  const auto document = ctx_.state.Product();
   const json* data = ProductData(*document);
 
   auto addSelection = [&](std::u16string_view comboName, const char* key,
                           std::atomic<std::int32_t>& target) {
-    auto* combo = Find<kit::Combo>(comboName);
+    auto* combo = ctx_.host.Find<kit::Combo>(comboName);
     if (combo == nullptr || combo->GetCurSel() < 0 || data == nullptr) {
       return;
     }
@@ -149,35 +175,36 @@ void MainWindowBase::ReadSelection() {
       price = price + entryPrice->get<float>();
     }
   };
-  addSelection(skin::kVersion, "items", state_.productid);
-  addSelection(skin::kPlugins, "plugins", state_.pluginid);
+  addSelection(skin::kVersion, "items", ctx_.state.productid);
+  addSelection(skin::kPlugins, "plugins", ctx_.state.pluginid);
 
-  state_.price = price;
-  if (priceLabel_ != nullptr) {
-    priceLabel_->SetText(TwoDecimals(static_cast<double>(price)));
+  ctx_.state.price = price;
+  if (auto* priceLabel = ctx_.host.Find<kit::Control>(skin::kPrice)) {
+    priceLabel->SetText(TwoDecimals(static_cast<double>(price)));
   }
 }
 
-void MainWindowBase::OnSlideTimer() {
-  const auto document = state_.Product();
+void ProductPage::OnSlideTimer() {
+  const auto document = ctx_.state.Product();
   const json* data = ProductData(*document);
   const json* slides = data != nullptr ? Member(*data, "slides") : nullptr;
   const std::size_t count = slides != nullptr && slides->is_array() ? slides->size() : 0;
 
-  std::uint32_t index = state_.slideIndex.load() + 1;
+  std::uint32_t index = ctx_.state.slideIndex.load() + 1;
   if (index >= count) {
     index = 0;
   }
-  state_.slideIndex = index;
+  ctx_.state.slideIndex = index;
   if (count == 0) {
     return;
   }
   const json& element = (*slides)[index];
-  if (!element.is_string() || slide_ == nullptr) {
+  auto* slide = ctx_.host.Find<kit::Control>(skin::kSlide);
+  if (!element.is_string() || slide == nullptr) {
     return;  // a picture name that is not a text leaves the previous picture
   }
-  slide_->SetAttribute(u"foreimage", u"file='Images\\Header\\" +
-                                         platform::FromUtf8(element.get<std::string>()) + u"'");
+  slide->SetAttribute(u"foreimage", u"file='Images\\Header\\" +
+                                        platform::FromUtf8(element.get<std::string>()) + u"'");
 }
 
 }  // namespace pages

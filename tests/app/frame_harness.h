@@ -13,14 +13,14 @@
 
 #include "app/frame_wnd.h"
 #include "kit/kit.h"
+#include "tests/support/client_scenario.h"
 #include "tests/support/demo_store.h"
 
 namespace apptest {
 
-// The product document the window tests use: two versions, two plugins, a gift and three slides.
-nlohmann::json TestProduct();
-// A scenario with TestProduct, small delivered files and no automatic payment.
-nlohmann::json TestScenario();
+// The product document and the scenario the window tests buy from.
+using testsupport::TestProduct;
+using testsupport::TestScenario;
 
 // The skin archive the build packs.
 std::string SkinArchive();

@@ -58,7 +58,7 @@ FrameHarness::Options WithIncompleteHistory() {
 
 // Builds the history window without its modal run so that its rows can be read.
 struct OpenView {
-  explicit OpenView(CFrameWnd& frame) : view(new COrderView(frame)) {
+  explicit OpenView(CFrameWnd& frame) : view(new COrderView(frame, frame.State())) {
     view->Create(&frame, u"create");
   }
   ~OpenView() {

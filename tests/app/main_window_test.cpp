@@ -181,7 +181,7 @@ TEST(ProductPage, CarouselWalksTheSlidesAndWraps) {
   ASSERT_TRUE(h.WaitForProductPage());
   std::vector<std::u16string> shown;
   for (int tick = 0; tick < 4; ++tick) {
-    h.Frame().OnSlideTimer();
+    h.Frame().Product().OnSlideTimer();
     shown.push_back(h.Find(u"Slide")->GetForeImage());
   }
   EXPECT_EQ(shown[0], u"file='Images\\Header\\slide1.jpg'");

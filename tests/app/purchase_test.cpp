@@ -244,9 +244,10 @@ TEST(DownloadList, IncompleteEntriesGetNoRowAndReportsFindTheirRow) {
 
   // Reports as a transfer thread makes them.
   std::thread reporter([&] {
-    h.Frame().Transfers().OnProgress(2, 1000, 500, u"00:00:01", 2048);
-    h.Frame().Transfers().OnStateChanged(2, 600);
-    h.Frame().Transfers().OnStateChanged(2, 400);  // a failed file keeps showing its failure
+    h.Frame().Downloads().Transfers().OnProgress(2, 1000, 500, u"00:00:01", 2048);
+    h.Frame().Downloads().Transfers().OnStateChanged(2, 600);
+    h.Frame().Downloads().Transfers().OnStateChanged(
+        2, 400);  // a failed file keeps showing its failure
   });
   reporter.join();
   ASSERT_TRUE(PumpUntil(
