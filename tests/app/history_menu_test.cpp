@@ -13,17 +13,7 @@ namespace {
 using apptest::FrameHarness;
 using apptest::PumpUntil;
 using nlohmann::json;
-
-json History() {
-  return json::parse(R"([
-    {"order_sn": "H0000000002", "payby": "alipay", "price": 12, "title": "已付版本", "status": 2,
-     "create_at": "2026-12-01 10:00:00", "productid": 2, "pluginid": 0},
-    {"order_sn": "H0000000001", "payby": "wxpay", "price": 19.9, "title": "T", "status": 0,
-     "create_at": "2026-11-30 09:00:00", "productid": 1, "pluginid": 11},
-    {"order_sn": "H0000000000", "payby": "wxpay", "price": 5, "title": "支付中", "status": 1,
-     "create_at": "2026-11-29 08:00:00", "productid": 1, "pluginid": -1}
-  ])");
-}
+using testsupport::TestHistory;
 
 // The store holds these orders for the test's machine and lists them as its history; the
 // automatic opening of the history window is answered by closing it at once, so the test
@@ -34,7 +24,7 @@ FrameHarness::Options WithHistory() {
   json orders = json::array();
   const std::string hwid = identity::MakeUserId(options.fingerprint);
   // The store lists the newest order first: seed them oldest first.
-  for (json order : History()) {
+  for (json order : TestHistory()) {
     order["hwid"] = hwid;
     orders.insert(orders.begin(), order);
   }
@@ -42,13 +32,13 @@ FrameHarness::Options WithHistory() {
   return options;
 }
 
-// The product reply carries History() plus an entry without a status, as a store may send.
+// The product reply carries TestHistory() plus an entry without a status, as a store may send.
 FrameHarness::Options WithIncompleteHistory() {
   FrameHarness::Options options;
   options.closeHistoryWindows = true;
   options.prepareStore = [](testsupport::DemoStore& store) {
     json data = apptest::TestProduct();
-    data["history"] = History();
+    data["history"] = TestHistory();
     data["history"].push_back(
         {{"order_sn", "H0000000009"}, {"payby", "wxpay"}, {"price", 5}, {"title", "无状态"}});
     store.SetEndpointReply("game", 200, json({{"code", 200}, {"data", data}}).dump());

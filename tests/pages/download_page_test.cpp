@@ -30,7 +30,7 @@ bool RunOnPool(std::function<void()> task) {
 // in the window's order (transfers stopped, pool released, transfers released).
 class DownloadPageTest : public ::testing::Test {
  protected:
-  void Open(const json& scenario = pagetest::FilesScenario()) {
+  void Open(const json& scenario = testsupport::TestScenario()) {
     TearDown();
     page.reset();
     world.reset();
@@ -120,7 +120,7 @@ TEST_F(DownloadPageTest, RowsAreFoundByFileIndexAlsoAfterTheListIsReplaced) {
 
 // The scenario with fault switches on one of its files.
 json WithFileFault(int file, json fault) {
-  json scenario = pagetest::FilesScenario();
+  json scenario = testsupport::TestScenario();
   scenario["files"][file]["fault"] = std::move(fault);
   return scenario;
 }

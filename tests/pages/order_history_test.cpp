@@ -15,17 +15,7 @@ namespace {
 
 using nlohmann::json;
 using pagetest::PageWorld;
-
-json History() {
-  return json::parse(R"([
-    {"order_sn": "H0000000002", "payby": "alipay", "price": 12, "title": "已付版本", "status": 2,
-     "create_at": "2026-12-01 10:00:00", "productid": 2, "pluginid": 0},
-    {"order_sn": "H0000000001", "payby": "wxpay", "price": 19.9, "title": "T", "status": 0,
-     "create_at": "2026-11-30 09:00:00", "productid": 1, "pluginid": 11},
-    {"order_sn": "H0000000000", "payby": "wxpay", "price": 5, "title": "支付中", "status": 1,
-     "create_at": "2026-11-29 08:00:00", "productid": 1, "pluginid": -1}
-  ])");
-}
+using testsupport::TestHistory;
 
 json ProductDocument(const json& history) {
   json data = testsupport::TestProduct();
@@ -49,7 +39,7 @@ struct OrdersList {
 
 TEST(OrderHistory, RowsAndTheirRequestsForWellFormedAndMalformedEntries) {
   testsupport::CommaLocale comma;  // figures never follow a decimal-comma locale
-  json history = History();
+  json history = TestHistory();
   history.push_back({{"order_sn", "H9"}, {"payby", "wxpay"}, {"price", "5"}, {"title", 7}});
   history.push_back({{"order_sn", "H8"}, {"payby", "wxpay"}, {"status", 2.5}});
   history.push_back({{"order_sn", "H7"}, {"payby", "wxpay"}, {"status", "2"}});
@@ -96,7 +86,7 @@ TEST(OrderHistory, RowsAndTheirRequestsForWellFormedAndMalformedEntries) {
 // The history page with the payment and download pages it hands orders to; its tasks run on
 // the program's task queue.
 struct HistoryWorld {
-  explicit HistoryWorld(const json& history = History())
+  explicit HistoryWorld(const json& history = TestHistory())
       : world(testsupport::TestScenario()),
         downloads(world.Context(), [](std::function<void()>) { return false; }),
         payment(world.Context(), downloads),
@@ -153,7 +143,7 @@ TEST(OrderHistory, DownloadingAPaidOrderAgainFetchesItsFiles) {
 }
 
 TEST(OrderHistory, BadIndicesAndIncompleteEntriesChangeNoOrder) {
-  json history = History();
+  json history = TestHistory();
   history.push_back({{"order_sn", "H0000000009"}, {"payby", "wxpay"}, {"title", "无价"}});
   HistoryWorld w(history);
   w.world.state.SetOrderSn("CURRENT");

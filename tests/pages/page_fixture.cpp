@@ -14,17 +14,6 @@
 
 namespace pagetest {
 
-nlohmann::json FilesScenario() {
-  nlohmann::json scenario;
-  scenario["files"] = nlohmann::json::parse(R"([
-    {"name": "本体", "file": "game.bin", "size": 300000},
-    {"name": "修改器", "file": "trainer.bin", "size": 120000},
-    {"name": "说明", "file": "readme.txt", "content": "hello\n"}
-  ])");
-  scenario["behaviour"] = {{"auto_pay_seconds", 0}};
-  return scenario;
-}
-
 PageWorld::PageWorld(const nlohmann::json& scenario)
     : store(testsupport::DemoStore::Start(scenario)),
       opener(std::make_shared<kit::RecordingShellOpener>()),

@@ -16,6 +16,7 @@
 #include "store/cancel_token.h"
 #include "store/request.h"
 #include "tests/pages/fake_host.h"
+#include "tests/support/client_scenario.h"
 #include "tests/support/demo_store.h"
 
 namespace pagetest {
@@ -24,12 +25,9 @@ namespace pagetest {
 inline constexpr char kTestFingerprint[] = "Page CPU Family 6 Model 158 Stepping 10 BFEBFBFF";
 inline constexpr char kTestUserId[] = "0123456789abcdef0123456789abcdef";
 
-// A scenario with three small delivered files and no automatic payment.
-nlohmann::json FilesScenario();
-
 class PageWorld {
  public:
-  explicit PageWorld(const nlohmann::json& scenario = FilesScenario());
+  explicit PageWorld(const nlohmann::json& scenario = testsupport::TestScenario());
   ~PageWorld();
   PageWorld(const PageWorld&) = delete;
   PageWorld& operator=(const PageWorld&) = delete;

@@ -35,4 +35,15 @@ nlohmann::json TestScenario() {
   return scenario;
 }
 
+nlohmann::json TestHistory() {
+  return nlohmann::json::parse(R"([
+    {"order_sn": "H0000000002", "payby": "alipay", "price": 12, "title": "已付版本", "status": 2,
+     "create_at": "2026-12-01 10:00:00", "productid": 2, "pluginid": 0},
+    {"order_sn": "H0000000001", "payby": "wxpay", "price": 19.9, "title": "T", "status": 0,
+     "create_at": "2026-11-30 09:00:00", "productid": 1, "pluginid": 11},
+    {"order_sn": "H0000000000", "payby": "wxpay", "price": 5, "title": "支付中", "status": 1,
+     "create_at": "2026-11-29 08:00:00", "productid": 1, "pluginid": -1}
+  ])");
+}
+
 }  // namespace testsupport

@@ -8,5 +8,7 @@ namespace testsupport {
 nlohmann::json TestProduct();
 // TestProduct, three small delivered files and no automatic payment.
 nlohmann::json TestScenario();
+// Three earlier orders of one machine, newest first: paid, unpaid, being paid.
+nlohmann::json TestHistory();
 
 }  // namespace testsupport
