@@ -84,6 +84,13 @@ void CDownloader::StartOrResume() {
     Fail(download::TransferFailure::Refused);
     return;
   }
+  if (!paused_ && download::IsPlainName(fileName_) && NothingOnDisk()) {
+    // Every answer a probe could give leads such a file to a fetch from byte 0: the transfer's
+    // own answer says what a probe would have. (A file held by a pause before it starts is
+    // probed, so that it waits before any request.)
+    StartFresh();
+    return;
+  }
   if (!ProbeSize()) {
     if (!stopped_) {
       ShowSizeFailure();
@@ -248,12 +255,93 @@ void CDownloader::ResetResponse() {
   writeError_ = 0;
 }
 
+bool CDownloader::NothingOnDisk() const {
+  return !download::RegularFileSize(FinalPath()) &&
+         download::RegularFileSize(TemporaryPath()).value_or(0) == 0;
+}
+
+bool CDownloader::StartFresh() {
+  if (handle_ == nullptr) {
+    // What the probe reported when it had no handle to run on.
+    ShowSizeFailure();
+    Fail(download::TransferFailure::Network);
+    return false;
+  }
+  ConfigureTransfer();
+  remoteSize_ = -1;
+  resumeOffset_ = 0;
+  curl_easy_setopt(handle_, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+  requestHeaders_.reset();
+  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+  const download::SharedConnections shared(handle_, caFile_);
+  ResetResponse();
+  awaitingAnswer_ = true;
+  const CURLcode result = curl_easy_perform(handle_);
+  if (awaitingAnswer_ && result == CURLE_OK) {
+    // An answer without a body (an empty file): accepted at its end.
+    AcceptFreshAnswer();
+  }
+  if (awaitingAnswer_) {
+    // No answer that is the file: what a failed probe does, and nothing is left on disk.
+    awaitingAnswer_ = false;
+    if (!stopped_) {
+      if (failure_.load() == download::TransferFailure::None) {
+        long status = 0;
+        curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+        failure_ = download::ClassifyFailure(result, status, 0).reason;
+      }
+      ShowSizeFailure();
+      Fail(failure_.load());
+    }
+    return false;
+  }
+  return Complete(result);
+}
+
+bool CDownloader::AcceptFreshAnswer() {
+  const long status = head_.Status();
+  curl_off_t length = -1;
+  curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (status == 206) {
+    // A part of the file, though none was asked for: only its first part tells the size.
+    if (head_.RangeStart() != 0) {
+      failure_ = download::TransferFailure::Refused;
+      return false;
+    }
+    length = head_.RangeTotal().value_or(-1);
+  }
+  if (status < 200 || status > 206) {
+    // An error page has a length too, but not the file's.
+    failure_ = download::ClassifyFailure(CURLE_OK, status, 0).reason;
+    return false;
+  }
+  remoteSize_ = length;  // -1 when no length is announced
+  remoteValidator_ = head_.Validator();
+  // From here on this is the transfer a successful probe would have started.
+  awaitingAnswer_ = false;
+  responseChecked_ = true;
+  if (running_.exchange(true) || stopped_) {
+    return false;
+  }
+  SetState(download::TransferState::Started);
+  if (!OpenTemporaryFile("wb") || !download::StoreValidator(TemporaryPath(), remoteValidator_)) {
+    writeError_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
 bool CDownloader::Perform() {
   const download::SharedConnections shared(handle_, caFile_);
-  std::optional<CURLcode> result = PerformChecked();
-  if (result) {
-    result = RetryTransientFailures(*result);
+  const std::optional<CURLcode> result = PerformChecked();
+  if (!result) {
+    return false;  // the local file could not be reopened; that failure is reported
   }
+  return Complete(*result);
+}
+
+bool CDownloader::Complete(CURLcode firstResult) {
+  const std::optional<CURLcode> result = RetryTransientFailures(firstResult);
   if (!result) {
     return false;  // the local file could not be reopened; that failure is reported
   }

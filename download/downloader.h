@@ -111,6 +111,17 @@ class CDownloader {
                             curl_off_t uploadTotal, curl_off_t uploadNow);
 
   bool ProbeSize();
+  // No final file and no partial bytes: nothing a probe's answer could decide on.
+  bool NothingOnDisk() const;
+  // A file with nothing on disk: one request that is probe and transfer in one. An answer that
+  // is not the file ends it the way a failed probe does (box and 600, nothing written).
+  bool StartFresh();
+  // The first body bytes (or the clean end) of the fresh request: takes the size and validator
+  // from the answer, reports the start and opens the partial file; false when the answer is not
+  // the file or the file cannot be opened.
+  bool AcceptFreshAnswer();
+  // After the first try: the retries, then the checks on the file and its final name.
+  bool Complete(CURLcode firstResult);
   void ConfigureTransfer();
   bool OpenTemporaryFile(const char* mode);
   bool PrepareRequest(std::int64_t offset, const std::string& ifRange);
@@ -188,6 +199,8 @@ class CDownloader {
   download::CurlSlist requestHeaders_;
   download::ResponseHead head_;
   bool responseChecked_ = false;
+  // The fresh request's answer has not yet been taken as the file (see StartFresh).
+  bool awaitingAnswer_ = false;
   bool restartRequested_ = false;
   int writeError_ = 0;
 

@@ -9,6 +9,16 @@
 
 std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
+  if (self->awaitingAnswer_) {
+    if (!self->AcceptFreshAnswer()) {
+      return 0;
+    }
+    if (self->paused_) {
+      // Paused while the answer was on its way: these bytes come again when it continues.
+      self->handlePaused_ = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+  }
   if (!self->running_ || !self->file_) {
     return 0;  // libcurl ends the transfer with a write error
   }
@@ -40,6 +50,9 @@ std::size_t CDownloader::OnHeader(char* data, std::size_t size, std::size_t coun
 int CDownloader::OnProgressTick(void* object, curl_off_t announced, curl_off_t receivedNow,
                                 curl_off_t /*uploadTotal*/, curl_off_t /*uploadNow*/) {
   auto* self = static_cast<CDownloader*>(object);
+  if (self->awaitingAnswer_) {
+    return self->stopped_ ? 1 : 0;  // not yet started: only the teardown ends it
+  }
   if (!self->running_) {
     return 1;  // stopped by the teardown: libcurl aborts the transfer
   }

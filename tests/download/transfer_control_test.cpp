@@ -109,8 +109,8 @@ TEST_F(TransferControlTest, StopWhilePausedEndsTheWait) {
   EXPECT_EQ(callback_.States(0), (std::vector<int>{100, 300, 500}));
 }
 
-// Pauses its downloader from the report of 100, before anything is fetched: the transfer then
-// waits in its start window until it is continued or stopped.
+// Pauses its downloader from the report of 100, before anything is written: the transfer then
+// waits until it is continued or stopped.
 class PauseOnStart : public RecordingCallback {
  public:
   void OnStateChanged(int index, int code) override {
@@ -131,7 +131,8 @@ TEST_F(TransferControlTest, PausedInTheStartWindowWaitsUntilContinuedOrStopped) 
     callback.downloader = &downloader;
     std::thread task([&] { downloader.StartOrResume(); });
     ASSERT_TRUE(callback.WaitForState(0, 300));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing is fetched while paused";
+    EXPECT_FALSE(std::filesystem::exists(dir / "quick.bin"));
+    EXPECT_EQ(ReadWholeFile(dir / "quick.bin.tmp"), "") << "nothing is written while paused";
     if (stop) {
       downloader.Stop();
     } else {
@@ -140,7 +141,7 @@ TEST_F(TransferControlTest, PausedInTheStartWindowWaitsUntilContinuedOrStopped) 
     task.join();
     if (stop) {
       EXPECT_EQ(callback.States(0), (std::vector<int>{100, 300, 500}));
-      EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+      EXPECT_FALSE(std::filesystem::exists(dir / "quick.bin"));
     } else {
       EXPECT_EQ(callback.States(0), (std::vector<int>{100, 300, 400, 0}));
       EXPECT_TRUE(EqualsGeneratedFile(dir / "quick.bin", "quick.bin", 500000));

@@ -36,8 +36,15 @@ class TransferRetryTest : public ::testing::Test {
     store_->ClearRequests();
   }
 
-  std::unique_ptr<SetDriver> MakeList(std::vector<std::chrono::milliseconds> delays) {
+  // partialBytes: the start of the file from an earlier run, so that the transfer is preceded by
+  // the size probe and its first request can be spared from the fault ("skip": 1).
+  std::unique_ptr<SetDriver> MakeList(std::vector<std::chrono::milliseconds> delays,
+                                      std::size_t partialBytes = 0) {
     download::SetSaveFolder(dir_.Path().string());
+    if (partialBytes > 0) {
+      WriteWholeFile(dir_ / (kFile + ".tmp"),
+                     testsupport::GeneratedFileBytes(kFile, 0, partialBytes));
+    }
     return std::make_unique<SetDriver>(
         std::vector<download::TransferFile>{{0, store_->FileUrl(kFile), kFile}}, store_->CaFile(),
         std::move(delays));
@@ -58,8 +65,9 @@ testsupport::DemoStore* TransferRetryTest::store_ = nullptr;
 TEST_F(TransferRetryTest, ResetOnceThenThreeServerErrorsStillCompletes) {
   // The first delay is long enough for the test to hold the wait with a pause.
   auto list = MakeList({2000ms, 20ms, 20ms, 20ms, 20ms});
-  // Past the size probe, the transfer is cut after a third of the body.
-  store_->SetFileFault(kFile, {{"reset_at", kSize / 3}, {"times", 1}, {"skip", 1}});
+  // A file with nothing on disk is fetched without a probe: its first request is cut after a
+  // third of the body.
+  store_->SetFileFault(kFile, {{"reset_at", kSize / 3}, {"times", 1}});
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return !list->RetryAttempts(0).empty(); }, 20s));
 
@@ -72,12 +80,12 @@ TEST_F(TransferRetryTest, ResetOnceThenThreeServerErrorsStillCompletes) {
   EXPECT_FALSE(list->AnyFailed());
   EXPECT_EQ(list->States(0), (std::vector<int>{100, 300, 400, 0}));
   EXPECT_EQ(list->RetryAttempts(0), (std::vector<int>{1, 1, 2, 3, 4}));
-  EXPECT_EQ(FileRequests(), 6) << "probe, cut transfer, three 503, the rest";
+  EXPECT_EQ(FileRequests(), 5) << "cut transfer, three 503, the rest";
   EXPECT_TRUE(EqualsGeneratedFile(dir_ / kFile, kFile, kSize));
 }
 
 TEST_F(TransferRetryTest, NotFoundFailsAtOnce) {
-  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms});
+  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms}, 1000);
   store_->SetFileFault(kFile, {{"status", 404}, {"skip", 1}});
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 20s));
@@ -89,8 +97,7 @@ TEST_F(TransferRetryTest, NotFoundFailsAtOnce) {
 
 TEST_F(TransferRetryTest, StallPastTheLowSpeedLimitIsTriedAgain) {
   auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms});
-  store_->SetFileFault(kFile,
-                       {{"stall_at", kSize / 2}, {"stall_seconds", 30}, {"times", 1}, {"skip", 1}});
+  store_->SetFileFault(kFile, {{"stall_at", kSize / 2}, {"stall_seconds", 30}, {"times", 1}});
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 40s));
   EXPECT_FALSE(list->AnyFailed());
@@ -100,7 +107,7 @@ TEST_F(TransferRetryTest, StallPastTheLowSpeedLimitIsTriedAgain) {
 }
 
 TEST_F(TransferRetryTest, TriesRunOutThenTheFileFails) {
-  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms});
+  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms}, 1000);
   store_->SetFileFault(kFile, {{"status", 503}, {"skip", 1}});
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 20s));
@@ -111,7 +118,7 @@ TEST_F(TransferRetryTest, TriesRunOutThenTheFileFails) {
 }
 
 TEST_F(TransferRetryTest, TeardownEndsARetryWaitAtOnce) {
-  auto list = MakeList({60s, 60s, 60s, 60s, 60s});
+  auto list = MakeList({60s, 60s, 60s, 60s, 60s}, 1000);
   store_->SetFileFault(kFile, {{"status", 503}, {"skip", 1}});
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return !list->RetryAttempts(0).empty(); }, 20s));

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <map>
 #include <set>
 
 #include <chrono>
@@ -124,18 +125,22 @@ TEST_F(TransferScaleTest, SmallFilesReuseLiveConnections) {
     EXPECT_EQ(callback_.States(i), (std::vector<int>{100, 0})) << i;
     EXPECT_TRUE(EqualsGeneratedFile(dir / SmallName(i), SmallName(i), kSmallSize)) << i;
   }
-  // Every file costs a probe and a transfer; the store sees each connection by its client port.
+  // A file with nothing on disk costs one request: its answer is also what a probe would have
+  // said. The store sees each connection by its client port.
   std::set<int> connections;
-  std::size_t requests = 0;
+  std::map<std::string, int> requestsPerFile;
   for (const auto& request : store_->Requests()) {
     if (request.path.rfind("/files/small", 0) == 0) {
       connections.insert(request.remotePort);
-      ++requests;
+      ++requestsPerFile[request.path];
     }
   }
-  EXPECT_EQ(requests, 2u * kSmallFiles);
+  EXPECT_EQ(requestsPerFile.size(), static_cast<std::size_t>(kSmallFiles));
+  for (const auto& [path, requests] : requestsPerFile) {
+    EXPECT_EQ(requests, 1) << path;
+  }
   EXPECT_LT(connections.size(), static_cast<std::size_t>(kSmallFiles))
-      << "probes and transfers opened a connection each instead of reusing live ones";
+      << "transfers opened a connection each instead of reusing live ones";
 }
 
 // Every offset past 2^31 on the resume path: the range asked for, the write position in the

@@ -96,7 +96,7 @@ struct LocalCase {
   std::vector<int> states;
   Outcome outcome;
   std::optional<std::uint64_t> keptTemporaryBytes = std::nullopt;
-  std::optional<std::size_t> requests = std::nullopt;  // probe included
+  std::optional<std::size_t> requests = std::nullopt;  // a probe included
   bool probeBox = false;  // the size probe failed: its box comes before the 600
 };
 
@@ -104,7 +104,13 @@ std::string Nothing(const ScratchFolder&, const std::string&) { return {}; }
 
 TEST_F(TransferTest, LocalStateAndServerBehaviourDecideTheOutcome) {
   const LocalCase cases[] = {
-      {"fresh download", "whole.bin", Nothing, {100, 0}, Outcome::Generated},
+      {"fresh download: one request, no probe",
+       "whole.bin",
+       Nothing,
+       {100, 0},
+       Outcome::Generated,
+       std::nullopt,
+       1},
       {"final file of the probed size is kept",
        "whole.bin",
        [](const ScratchFolder& dir, const std::string& name) {
@@ -158,7 +164,9 @@ TEST_F(TransferTest, LocalStateAndServerBehaviourDecideTheOutcome) {
        "nolength.bin",
        Nothing,
        {100, 0},
-       Outcome::Generated},
+       Outcome::Generated,
+       std::nullopt,
+       1},
       {"status 207 fails the probe; nothing is written",
        "s207.bin",
        Nothing,
