@@ -5,6 +5,9 @@
 // returns true, or returns false ("not done") when the dispatcher stopped taking work: after the
 // modal run of the window it is tied to has ended, or after Shutdown(). Stopping releases every
 // waiter at once, so a thread joined by the UI thread never waits on a loop that no longer runs.
+//
+// Post and Invoke hold the queue's lock only to append and wake the UI thread at most once per
+// drain, so a transfer thread at a low priority never holds a lock the UI thread waits for.
 #include <functional>
 #include <memory>
 
@@ -32,6 +35,7 @@ class UiDispatcher {
 
   // ---- kit internals ----
   void OnModalRunEnded(const WindowImplBase* window);
+  // Runs the queued work now (UI thread).
   void RunPending();
 
   UiDispatcher();

@@ -22,7 +22,7 @@ namespace kit {
 namespace detail {
 class WindowHost;
 struct ModalRun;
-struct MessageTarget;
+class UiInbox;
 // Qt widgets are released with deleteLater, never inside their own event handlers.
 struct WindowHostDeleter {
   void operator()(WindowHost* host) const;
@@ -114,7 +114,7 @@ class WindowImplBase {
   std::unique_ptr<detail::WindowHost, detail::WindowHostDeleter> host_;
   std::shared_ptr<bool> alive_;
   // Set once by Create and read by PostMessage on any thread; cleared inside when destroyed.
-  std::shared_ptr<detail::MessageTarget> messageTarget_;
+  std::shared_ptr<detail::UiInbox> messages_;
   // Windows owned by this one: destroyed with it, as owned windows are on the desktop.
   std::vector<WindowImplBase*> owned_;  // lets a dispatch notice that a hook deleted the object
   WindowImplBase* owner_ = nullptr;

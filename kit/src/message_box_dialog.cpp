@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QScreen>
 
+#include "ui_inbox.h"
 #include "values.h"
 
 namespace kit::detail {
@@ -60,6 +61,7 @@ MessageBoxDialog::MessageBoxDialog(const MessageBoxRequest& request, QWidget* ow
 }
 
 MessageResult MessageBoxDialog::Run() {
+  UiInbox::BeforeNestedRun();
   const int answer = exec();
   if (buttons_ == MessageButtons::YesNo)
     return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;

@@ -1,14 +1,10 @@
 #include "kit/ui_dispatcher.h"
 
-#include <QCoreApplication>
-#include <QObject>
-#include <QThread>
-
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 
 #include "kit/application.h"
+#include "ui_inbox.h"
 
 namespace kit {
 namespace {
@@ -28,18 +24,23 @@ struct Waiter {
   }
 };
 
-struct Job {
-  std::function<void()> fn;
-  std::shared_ptr<Waiter> waiter;
-};
+// Runs `fn` when `run`; a failing hand-off must not take the UI thread down. False when it did not
+// run to its end.
+bool RunGuarded(const std::function<void()>& fn, bool run) {
+  if (!run) return false;
+  try {
+    fn();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace
 
 struct UiDispatcher::State {
-  std::mutex mutex;
-  std::deque<Job> jobs;
-  bool closed = true;
-  QObject* receiver = nullptr;  // lives on the UI thread; the queued calls target it
+  detail::UiInbox inbox;
+  std::mutex tieMutex;
   const WindowImplBase* tiedWindow = nullptr;
 };
 
@@ -54,103 +55,53 @@ UiDispatcher::~UiDispatcher() = default;
 
 bool UiDispatcher::Post(std::function<void()> fn) {
   if (!fn) return false;
-  std::lock_guard lock(state_->mutex);
-  if (state_->closed || !state_->receiver) return false;
-  state_->jobs.push_back(Job{std::move(fn), nullptr});
-  // One queued call per job: the calls run in posting order and each runs what is queued.
-  QMetaObject::invokeMethod(
-      state_->receiver, [this] { RunPending(); }, Qt::QueuedConnection);
-  return true;
+  return state_->inbox.Push([fn = std::move(fn)](bool run) { RunGuarded(fn, run); });
 }
 
 bool UiDispatcher::Invoke(std::function<void()> fn) {
   if (!fn) return false;
   if (Application::IsUiThread()) {
-    {
-      std::lock_guard lock(state_->mutex);
-      if (state_->closed) return false;
-    }
+    if (!state_->inbox.IsOpen()) return false;
     // Work queued earlier by other threads runs first, so the order seen stays the posting order.
-    RunPending();
+    state_->inbox.Drain();
     fn();
     return true;
   }
   auto waiter = std::make_shared<Waiter>();
-  {
-    std::lock_guard lock(state_->mutex);
-    if (state_->closed || !state_->receiver) return false;
-    state_->jobs.push_back(Job{std::move(fn), waiter});
-    QMetaObject::invokeMethod(
-        state_->receiver, [this] { RunPending(); }, Qt::QueuedConnection);
-  }
+  const bool queued = state_->inbox.Push(
+      [fn = std::move(fn), waiter](bool run) { waiter->Finish(RunGuarded(fn, run)); });
+  if (!queued) return false;
   std::unique_lock lock(waiter->mutex);
   waiter->done.wait(lock, [&] { return waiter->finished; });
   return waiter->result;
 }
 
-void UiDispatcher::RunPending() {
-  for (;;) {
-    Job job;
-    {
-      std::lock_guard lock(state_->mutex);
-      if (state_->closed || state_->jobs.empty()) return;
-      job = std::move(state_->jobs.front());
-      state_->jobs.pop_front();
-    }
-    bool ok = true;
-    try {
-      job.fn();
-    } catch (...) {
-      ok = false;  // a failing hand-off must not take the UI thread down
-    }
-    if (job.waiter) job.waiter->Finish(ok);
-  }
-}
+void UiDispatcher::RunPending() { state_->inbox.Drain(); }
 
 void UiDispatcher::TieToModalRun(const WindowImplBase* window) {
-  std::lock_guard lock(state_->mutex);
+  std::lock_guard lock(state_->tieMutex);
   state_->tiedWindow = window;
 }
 
 void UiDispatcher::OnModalRunEnded(const WindowImplBase* window) {
   bool matches;
   {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->tieMutex);
     matches = window && state_->tiedWindow == window;
   }
   if (matches) Shutdown();
 }
 
 void UiDispatcher::Shutdown() {
-  std::deque<Job> dropped;
-  QObject* receiver = nullptr;
   {
-    std::lock_guard lock(state_->mutex);
-    state_->closed = true;
+    std::lock_guard lock(state_->tieMutex);
     state_->tiedWindow = nullptr;
-    dropped.swap(state_->jobs);
-    if (Application::IsUiThread()) {
-      receiver = state_->receiver;
-      state_->receiver = nullptr;
-    }
   }
-  for (Job& job : dropped)
-    if (job.waiter) job.waiter->Finish(false);
-  delete receiver;  // pending queued calls to it are discarded with it
+  state_->inbox.Close();  // every waiter is released with "not done"
 }
 
-bool UiDispatcher::IsShutDown() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->closed;
-}
+bool UiDispatcher::IsShutDown() const { return !state_->inbox.IsOpen(); }
 
-void UiDispatcher::Restart() {
-  std::lock_guard lock(state_->mutex);
-  if (!state_->receiver && QCoreApplication::instance()) {
-    state_->receiver = new QObject;
-    state_->receiver->moveToThread(QCoreApplication::instance()->thread());
-  }
-  state_->closed = state_->receiver == nullptr;
-}
+void UiDispatcher::Restart() { state_->inbox.Open(); }
 
 }  // namespace kit

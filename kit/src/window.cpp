@@ -91,7 +91,7 @@ bool WindowImplBase::Create(WindowImplBase* owner, std::u16string_view title) {
   destroyed_ = false;
   if (owner_) owner_->owned_.push_back(this);
   host_.reset(new detail::WindowHost(this, builder.GetWindowAttributes()));
-  messageTarget_ = host_->Target();
+  messages_ = host_->Messages();
   host_->setWindowTitle(detail::ToQt(title));
   host_->setObjectName(detail::ToQt(GetWindowClassName()));
   if (owner && owner->Host()) {
@@ -132,6 +132,7 @@ int WindowImplBase::ShowModal() {
   ShowWindow(true);
   QEventLoop loop;
   run->loop = &loop;
+  detail::UiInbox::BeforeNestedRun();
   if (!run->ended) loop.exec();
   run->loop = nullptr;
   // From here on `this` may have been deleted by OnFinalMessage: only locals are used.
@@ -183,12 +184,12 @@ void WindowImplBase::DestroyWindow() {
 }
 
 bool WindowImplBase::PostMessage(std::uint32_t msg, WParam wParam, LParam lParam) {
-  const std::shared_ptr<detail::MessageTarget>& target = messageTarget_;
-  if (!target) return false;
-  std::lock_guard lock(target->mutex);
-  if (!target->receiver) return false;
-  QCoreApplication::postEvent(target->receiver, new detail::MessageEvent(msg, wParam, lParam));
-  return true;
+  if (!messages_) return false;
+  // The host closes the inbox on the UI thread before this object or its host goes, and closed
+  // work never runs, so the window is alive whenever a posted message is dispatched.
+  return messages_->Push([this, msg, wParam, lParam](bool run) {
+    if (run) Dispatch(msg, wParam, lParam);
+  });
 }
 
 LResult WindowImplBase::SendMessage(std::uint32_t msg, WParam wParam, LParam lParam) {

@@ -14,16 +14,11 @@
 
 namespace kit::detail {
 
-QEvent::Type MessageEvent::EventType() {
-  static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
-
 WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttributes& attributes)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       window_(window),
       attributes_(attributes),
-      target_(std::make_shared<MessageTarget>()) {
+      messages_(std::make_shared<UiInbox>()) {
   const bool composites = WindowSystemComposites();
   drawShadow_ = !attributes_.shadowImage.empty() && composites;
   // Rounded corners and a shadow need blending; without it the window is drawn opaque.
@@ -34,17 +29,13 @@ WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttrib
   // the border replaces the shadow.
   const int trim = std::max(0, attributes_.shadowSize) - FrameMargin();
   resize((size.cx > 0 ? size.cx : 400) - 2 * trim, (size.cy > 0 ? size.cy : 300) - 2 * trim);
-  std::lock_guard lock(target_->mutex);
-  target_->receiver = this;
+  messages_->Open();
 }
 
 WindowHost::~WindowHost() { Forget(); }
 
 void WindowHost::Forget() {
-  {
-    std::lock_guard lock(target_->mutex);
-    target_->receiver = nullptr;
-  }
+  messages_->Close();
   KillAllTimers();
   window_ = nullptr;
 }
@@ -97,15 +88,6 @@ bool WindowHost::InCaption(QPoint pos) const {
   // The caption is measured from the window's top; its right edge counts from the right.
   return pos.y() >= c.top && pos.y() < c.bottom && pos.x() >= c.left &&
          pos.x() < width() - c.right && pos.x() >= client.left && pos.x() < client.right;
-}
-
-bool WindowHost::event(QEvent* event) {
-  if (event->type() == MessageEvent::EventType()) {
-    auto* message = static_cast<MessageEvent*>(event);
-    if (window_) window_->Dispatch(message->msg, message->wParam, message->lParam);
-    return true;
-  }
-  return QWidget::event(event);
 }
 
 void WindowHost::paintEvent(QPaintEvent*) {

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "kit/dialog_builder.h"
 #include "kit/types.h"
+#include "ui_inbox.h"
 
 class QTimer;
 
@@ -24,23 +24,6 @@ class WindowImplBase;
 
 namespace kit::detail {
 
-// The posted-message target, shared with other threads. `receiver` is cleared (under the lock)
-// before the widget is released, so a late PostMessage fails instead of touching a dead object.
-struct MessageTarget {
-  std::mutex mutex;
-  QObject* receiver = nullptr;
-};
-
-class MessageEvent : public QEvent {
- public:
-  static QEvent::Type EventType();
-  MessageEvent(std::uint32_t msg, WParam w, LParam l)
-      : QEvent(EventType()), msg(msg), wParam(w), lParam(l) {}
-  std::uint32_t msg;
-  WParam wParam;
-  LParam lParam;
-};
-
 class WindowHost : public QWidget {
  public:
   WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttributes& attributes);
@@ -48,7 +31,9 @@ class WindowHost : public QWidget {
 
   void Forget();  // the window object is gone or destroyed: stop delivering
   const DialogBuilder::WindowAttributes& Attributes() const { return attributes_; }
-  std::shared_ptr<MessageTarget> Target() const { return target_; }
+  // The window's posted messages, shared with other threads; closed by Forget, before the widget
+  // is released, so a late PostMessage fails instead of touching a dead object.
+  std::shared_ptr<UiInbox> Messages() const { return messages_; }
   bool SetTimer(std::uint32_t id, std::uint32_t periodMs);
   bool KillTimer(std::uint32_t id);
   void KillAllTimers();
@@ -57,7 +42,6 @@ class WindowHost : public QWidget {
   bool DrawsShadow() const { return drawShadow_; }
 
  protected:
-  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -71,7 +55,7 @@ class WindowHost : public QWidget {
   WindowImplBase* window_;
   DialogBuilder::WindowAttributes attributes_;
   bool drawShadow_ = false;
-  std::shared_ptr<MessageTarget> target_;
+  std::shared_ptr<UiInbox> messages_;
   std::map<std::uint32_t, QTimer*> timers_;
   bool dragging_ = false;
   QPoint dragOffset_;

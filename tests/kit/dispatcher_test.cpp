@@ -2,11 +2,14 @@
 // keep tests away from real dialogs and the desktop.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "kit_test_support.h"
 
@@ -77,6 +80,138 @@ TEST_F(Dispatcher, ShutdownReleasesWaitersTheUiThreadNeverServed) {
   ui.Shutdown();
   ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_FALSE(result.get());
+}
+
+// Counts the kit's own queued events (registered types) the UI thread receives while it lives.
+class KitEventCounter : public QObject {
+ public:
+  KitEventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+  ~KitEventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser) ++count;
+    return false;
+  }
+};
+
+// A burst of hand-offs while the UI thread is busy costs it one wake-up, not one event each: the
+// dispatcher's work and a window's posted messages alike.
+TEST_F(Dispatcher, ABurstWakesTheUiThreadOnce) {
+  kittest::UseFixtureSkin();
+  auto& ui = kit::UiDispatcher::Instance();
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, u"main"));
+  kittest::Pump(10);
+  KitEventCounter counter;
+  int ran = 0;  // UI thread only
+  std::thread poster([&] {
+    for (int i = 0; i < 1000; ++i) {
+      ui.Post([&] { ++ran; });
+      window.PostMessage(kit::kWmUser + 7, 0, i);
+    }
+  });
+  poster.join();  // the UI thread pumps nothing meanwhile
+  ASSERT_TRUE(kittest::PumpUntil([&] { return ran == 1000 && window.messages.size() == 1000; }));
+  EXPECT_EQ(counter.count, 2) << "one wake-up for the dispatcher and one for the window";
+  window.DestroyWindow();
+}
+
+// The orders of posting, invoking, stopping and restarting that once lost a wake-up: whatever
+// came before, work handed over after a restart runs, and no waiter is left waiting.
+TEST_F(Dispatcher, NoWakeUpIsLostAcrossShutdownAndRestart) {
+  auto& ui = kit::UiDispatcher::Instance();
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // on the UI thread, which pumps nothing during it
+  };
+  auto postFromWorker = [&ui] {
+    std::thread([&ui] { ui.Post([] {}); }).join();  // its wake-up is now in flight
+  };
+  const Case cases[] = {
+      {"work queued and its wake-up in flight at shutdown",
+       [&] {
+         postFromWorker();
+         ui.Shutdown();
+         ui.Restart();
+       }},
+      {"its wake-up discarded with the loop's pending events (a receiver or loop torn down)",
+       [&] {
+         postFromWorker();
+         ui.Shutdown();
+         QCoreApplication::removePostedEvents(nullptr);
+         ui.Restart();
+       }},
+      {"shutdown twice, then restart",
+       [&] {
+         postFromWorker();
+         ui.Shutdown();
+         ui.Shutdown();
+         ui.Restart();
+       }},
+      {"restart while running",
+       [&] {
+         postFromWorker();
+         ui.Restart();
+       }},
+      {"a waiter released by shutdown",
+       [&] {
+         auto waiter = std::async(std::launch::async, [&ui] { return ui.Invoke([] {}); });
+         // Shutdown releases the waiter whether or not its work was queued yet.
+         ui.Shutdown();
+         EXPECT_EQ(waiter.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+         ui.Restart();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    std::atomic<int> done{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+      workers.emplace_back([&] {
+        for (int i = 0; i < 20; ++i) ui.Post([] {});
+        if (ui.Invoke([] {})) ++done;
+      });
+    }
+    const bool ran = kittest::PumpUntil([&] { return done.load() == 4; });
+    if (!ran) ui.Shutdown();  // releases the waiters, so the test reports instead of hanging
+    for (auto& worker : workers) worker.join();
+    ASSERT_TRUE(ran) << "work handed over after the restart never ran";
+    ui.Restart();
+  }
+}
+
+// Work queued behind a piece of work that runs a nested loop (a modal window, a box) runs inside
+// that loop, instead of waiting for the loop to end.
+TEST_F(Dispatcher, WorkQueuedBehindANestedRunRunsInsideIt) {
+  kittest::UseFixtureSkin();
+  auto& ui = kit::UiDispatcher::Instance();
+  RecordingWindow dialog;
+  ASSERT_TRUE(dialog.Create(nullptr, u"dialog"));
+  bool endedByQueuedWork = false;
+  bool timedOut = false;
+  std::thread worker([&] {
+    ui.Post([&] { dialog.ShowModal(); });
+    ui.Post([&] {
+      endedByQueuedWork = true;
+      dialog.PostQuit(0);
+    });
+  });
+  worker.join();  // both are queued before the UI thread pumps
+  // The deadline: ends the run if the queued work never gets to it.
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&] {
+    timedOut = true;
+    dialog.PostQuit(1);
+  });
+  deadline.start(20000);
+  ASSERT_TRUE(kittest::PumpUntil([&] { return endedByQueuedWork || timedOut; }, 25000));
+  EXPECT_TRUE(endedByQueuedWork);
+  EXPECT_FALSE(timedOut) << "the work behind the modal run waited for the run to end";
+  dialog.DestroyWindow();
 }
 
 TEST_F(Dispatcher, MessageBoxFromAWorkerRunsOnTheUiThread) {
