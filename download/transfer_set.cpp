@@ -52,42 +52,69 @@ bool TransferSet::Replace(const std::vector<TransferFile>& files) {
 }
 
 void TransferSet::StartAll() {
-  std::lock_guard lock(mutex_);
-  if (stopping_) {
-    return;
+  // The lock only marks what to do: continuing a transfer and handing a task to the pool happen
+  // after it is released, so the UI thread never holds a lock a worker needs while it waits on
+  // the pool, and never waits long for a worker that holds it.
+  std::vector<CDownloader*> toContinue;
+  std::vector<Entry*> toQueue;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      return;
+    }
+    started_ = true;
+    paused_ = false;
+    for (auto& [index, entry] : entries_) {
+      CDownloader& downloader = *entry->downloader;
+      if (downloader.IsFinished()) {
+        continue;
+      }
+      if (downloader.IsRunning()) {
+        toContinue.push_back(&downloader);
+        continue;
+      }
+      if (entry->queued || entry->active || !options_.runTask) {
+        continue;
+      }
+      entry->queued = true;
+      ++tasksAlive_;
+      toQueue.push_back(entry.get());
+    }
   }
-  started_ = true;
-  paused_ = false;
-  for (auto& [index, entry] : entries_) {
-    CDownloader& downloader = *entry->downloader;
-    if (downloader.IsFinished()) {
+  for (CDownloader* downloader : toContinue) {
+    downloader->ContinueTransfer();  // a flag: the transfer's thread picks it up
+  }
+  for (std::size_t i = 0; i < toQueue.size(); ++i) {
+    Entry* target = toQueue[i];
+    if (options_.runTask([this, target] { RunTask(*target); })) {
       continue;
     }
-    if (downloader.IsRunning()) {
-      downloader.ContinueTransfer();  // a flag: the transfer's thread picks it up
-      continue;
-    }
-    if (entry->queued || entry->active || !options_.runTask) {
-      continue;
-    }
-    entry->queued = true;
-    ++tasksAlive_;
-    Entry* target = entry.get();
-    if (!options_.runTask([this, target] { RunTask(*target); })) {
-      entry->queued = false;
+    // The pool is going away (the program is closing): the tasks not handed over never run.
+    std::lock_guard lock(mutex_);
+    for (std::size_t j = i; j < toQueue.size(); ++j) {
+      toQueue[j]->queued = false;
       --tasksAlive_;
-      return;  // the pool is going away: the program is closing
     }
+    if (tasksAlive_ == 0) {
+      tasksDone_.notify_all();
+    }
+    return;
   }
 }
 
 void TransferSet::PauseAll() {
-  std::lock_guard lock(mutex_);
-  paused_ = true;
-  for (auto& [index, entry] : entries_) {
-    if (entry->downloader->IsRunning()) {
-      entry->downloader->Pause();
+  std::vector<CDownloader*> running;
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = true;
+    for (auto& [index, entry] : entries_) {
+      if (entry->downloader->IsRunning()) {
+        running.push_back(entry->downloader.get());
+      }
     }
+  }
+  for (CDownloader* downloader : running) {
+    downloader->Pause();  // a flag: the transfer's thread picks it up
   }
 }
 
