@@ -300,3 +300,40 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirExitCodes) {
 }
 
 }  // namespace
+
+// An order of any size: 2,000 files of 64 KiB through the real window, every file checked byte
+// for byte. Labelled "scale" (ctest -L scale), so a slow runner can leave it out.
+TEST(EndToEndScale, AnOrderOfTwoThousandFilesArrivesWhole) {
+  constexpr int kFiles = 2000;
+  constexpr std::size_t kSize = 64 * 1024;
+  json scenario = testsupport::DemoStore::SampleScenario();
+  json files = json::array();
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "part%04d.bin", i + 1);
+    files.push_back(
+        {{"name", "第" + std::to_string(i + 1) + "部分"}, {"file", name}, {"size", kSize}});
+  }
+  scenario["files"] = files;
+  scenario["behaviour"]["auto_pay_seconds"] = 0;
+  auto store = testsupport::DemoStore::Start(scenario);
+  const fs::path out = fs::path(E2E_OUT_DIR) / "scale";
+  fs::remove_all(out);
+
+  ASSERT_EQ(Walk(store.get(), out, {"--no-pause", "--no-capture", "--timeout", "240"}), 0)
+      << ReadFile(out / "stdout.txt");
+  const auto boxes = Lines(out / "boxes.txt");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "恭喜您! | 所有文件已全部下载完成，请按教程安装使用！");
+  int whole = 0;
+  for (const json& file : files) {
+    const std::string name = file["file"];
+    const std::string bytes = ReadFile(out / "downloads" / name);
+    if (bytes == testsupport::GeneratedFileBytes(name, 0, kSize)) {
+      ++whole;
+    } else {
+      ADD_FAILURE() << name << " arrived with " << bytes.size() << " bytes, not the store's";
+    }
+  }
+  EXPECT_EQ(whole, kFiles);
+}
