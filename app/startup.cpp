@@ -37,7 +37,7 @@ int RunClient(kit::Application& application, const StartupSources& sources) {
   client.channel = "main";
   const std::string modulePath = sources.modulePath();
   if (!modulePath.empty()) {
-    download::SetSaveFolder(platform::RemoveFileSpec(modulePath));
+    download::SetSaveFolder(download::DefaultSaveFolder(platform::RemoveFileSpec(modulePath)));
     const std::string baseName = platform::RemoveExtension(platform::StripPath(modulePath));
     if (std::optional<std::string> code = identity::ParseChannelCode(baseName)) {
       client.channel = *code;

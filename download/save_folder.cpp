@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/user_folders.h"
+
 namespace download {
 namespace {
 
@@ -25,6 +27,16 @@ std::string SaveFolder() {
 void SetSaveFolder(std::string folder) {
   std::lock_guard lock(FolderMutex());
   FolderValue() = std::move(folder);
+}
+
+std::string DefaultSaveFolder(const std::string& programFolder) {
+  if (platform::CanCreateFilesIn(programFolder)) return programFolder;
+  const std::string downloads = platform::UserDownloadFolder();
+  if (!downloads.empty() && platform::CreateFolders(downloads) &&
+      platform::CanCreateFilesIn(downloads)) {
+    return downloads;
+  }
+  return programFolder;
 }
 
 }  // namespace download
