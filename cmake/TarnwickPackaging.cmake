@@ -44,6 +44,20 @@ install(FILES ${tarnwick_changelog_gz}
 install(FILES ${tarnwick_packaging_dir}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnwick COMPONENT system)
 
+# The manual page, compressed as Debian wants it, and the AppStream description that software
+# centres read (its file name is its component id).
+set(tarnwick_man_gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/tarnwick.1.gz)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tarnwick_packaging_dir}/tarnwick.1)
+execute_process(COMMAND gzip -9nc ${tarnwick_packaging_dir}/tarnwick.1
+                OUTPUT_FILE ${tarnwick_man_gz} RESULT_VARIABLE tarnwick_gzip_result)
+if(NOT tarnwick_gzip_result EQUAL 0)
+  message(FATAL_ERROR "gzip of the manual page failed: ${tarnwick_gzip_result}")
+endif()
+install(FILES ${tarnwick_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT system)
+install(FILES ${tarnwick_packaging_dir}/tarnwick.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME example.tarnwick.Tarnwick.metainfo.xml COMPONENT system)
+
 # --- portable folder ----------------------------------------------------------------------------
 # EXCLUDE_FROM_ALL keeps it out of a plain `cmake --install`; CPack asks for it by name.
 # Installed as a target so that CPack strips it, then given the folder's program name.

@@ -150,7 +150,8 @@ TEST_F(Packages, DebianPackageInstallsAProgramThatShowsTheProductPage) {
        {"usr/bin/tarnwick", "usr/share/applications/tarnwick.desktop",
         "usr/share/icons/hicolor/48x48/apps/tarnwick.png",
         "usr/share/icons/hicolor/256x256/apps/tarnwick.png", "usr/share/doc/tarnwick/copyright",
-        "usr/share/doc/tarnwick/changelog.gz"})
+        "usr/share/doc/tarnwick/changelog.gz", "usr/share/man/man1/tarnwick.1.gz",
+        "usr/share/metainfo/example.tarnwick.Tarnwick.metainfo.xml"})
     EXPECT_TRUE(fs::exists(stage / file)) << file;
   ExpectProductPage(stage / "usr/bin/tarnwick", "main");
 }
@@ -185,6 +186,24 @@ TEST_F(Packages, DesktopEntryValidates) {
       "'Exec=tarnwick' " +
       Quote(entry.string()) + " | wc -l");
   EXPECT_EQ(std::atoi(keys.output.c_str()), 3) << keys.output;
+}
+
+TEST_F(Packages, ManualPageAndAppStreamDescriptionValidate) {
+  const fs::path stage = root_ / "stage";
+  ASSERT_EQ(
+      packagetest::RunCommand("dpkg-deb -x " + Quote(deb_.string()) + " " + Quote(stage.string()))
+          .exitCode,
+      0);
+  const fs::path metainfo = stage / "usr/share/metainfo/example.tarnwick.Tarnwick.metainfo.xml";
+  const auto appstream =
+      packagetest::RunCommand("appstreamcli validate --no-net " + Quote(metainfo.string()));
+  EXPECT_EQ(appstream.exitCode, 0) << appstream.output;
+  // groff's own warnings are what lintian's manual-page check reports.
+  const fs::path page = stage / "usr/share/man/man1/tarnwick.1.gz";
+  const auto man =
+      packagetest::RunCommand("zcat " + Quote(page.string()) + " | groff -man -Tutf8 -ww -z 2>&1");
+  EXPECT_EQ(man.exitCode, 0) << man.output;
+  EXPECT_EQ(man.output, "") << man.output;
 }
 
 TEST_F(Packages, LintianReportsNoError) {
