@@ -82,13 +82,37 @@ def main():
     rows.append([f"Start-up: process start to product page, median of {runs}",
                  f"{startup['median_ms']:.0f} ms", "", "", "", "", "none set", ""])
     order = f"{download['files']} files x {download['file_mib']} MiB"
-    rows.append([f"UI: longest delay of the 10 ms UI tick, {order}",
-                 f"{download['ui_longest_ms']:.1f} ms", "", "", "", "", "< 50 ms",
-                 verdict(download["ui_longest_ms"] < 50)])
-    rows.append([f"UI: 99th-percentile delay ({download['ui_ticks']} ticks)",
-                 f"{download['ui_p99_ms']:.1f} ms", "", "", "", "", "none set", ""])
+    ui_runs = download.get("runs", [download])
+    spread = lambda key: ", ".join(f"{run[key]:.1f}" for run in ui_runs)
+    rows.append([f"UI: longest delay of the 10 ms UI tick, {order}, median of {len(ui_runs)} "
+                 f"(runs {spread('ui_longest_ms')})",
+                 f"{download['ui_longest_ms']:.1f} ms", "", "", "", "", "< 16 ms (one frame)",
+                 verdict(download["ui_longest_ms"] < 16)])
+    rows.append([f"UI: 99th-percentile delay, median of {len(ui_runs)} (runs {spread('ui_p99_ms')})",
+                 f"{download['ui_p99_ms']:.1f} ms", "", "", "", "", "< 5 ms",
+                 verdict(download["ui_p99_ms"] < 5)])
     rows.append([f"Peak RSS of the client, {order}", f"{download['peak_rss_mib']:.0f} MiB",
                  "", "", "", "", "none set", ""])
+    big_path = fig("big-order.json")
+    big = json.load(open(big_path)) if os.path.exists(big_path) else None
+    if big:
+        big_order = f"order of {big['files']} files x {big['file_kib']} KiB"
+        rows.append([f"Client: \"开始下载\" to the end-of-downloads box, {big_order}",
+                     f"{big['download_s']:.2f} s", "", "", "", "", "completes, every file whole",
+                     "yes"])
+        rows.append([f"Peak RSS / peak open descriptors of the client, {big_order}",
+                     f"{big['peak_rss_mib']:.0f} MiB / {big['peak_fds']}", "", "", "", "",
+                     "bounded by the workers, not the files", ""])
+        rows.append([f"UI: longest / 99th-percentile tick delay, {big_order}",
+                     f"{big['ui_longest_ms']:.1f} / {big['ui_p99_ms']:.1f} ms", "", "", "", "",
+                     "none set", ""])
+    big_text = ""
+    if big:
+        big_text = f"""- Order of any size: the same walk (`--no-pause --no-capture`) buys an {big_order} from
+  the demo store; every file is checked for its size. The time runs from the press of "开始下载"
+  to the end-of-downloads box; the peak of the client's open descriptors is sampled every 20 ms
+  from /proc.
+"""
     peers_text = ""
     if peers:
         medians = peers["median_s"]
@@ -156,12 +180,13 @@ Ratios are Tarnwick's figure divided by the peer's: below 1.00 means Tarnwick to
   for a server on another machine, so it does not take the processor from the client's UI
   thread), pauses and continues, and downloads it to the end (the client
   ends itself with exit code 0), under `/usr/bin/time -v` for the peak RSS; a thread posts a
-  no-op to the UI dispatcher every 10 ms and each one's wait is its delay. The walk took
-  {download['elapsed_s']:.1f} s. The longest wait began {download['ui_longest_at_s']:.1f} s after the
+  no-op to the UI dispatcher every 10 ms and each one's wait is its delay. {len(ui_runs)} walks;
+  each UI figure is the median of the walks' own. In the walk of the median longest delay (it took
+  {download['elapsed_s']:.1f} s) the longest wait began {download['ui_longest_at_s']:.1f} s after the
   ticks started; during it the UI thread ran for {download['ui_longest_busy_ms']:.1f} ms (its own
   work) and was ready but without a processor for {download['ui_longest_runqueue_ms']:.1f} ms
   (from /proc's schedstat); the rest of the wait it was blocked.
-{peers_text}"""
+{big_text}{peers_text}"""
     with open(args.out, "w") as out:
         out.write(text)
     print(text)

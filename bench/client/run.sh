@@ -102,46 +102,118 @@ print(f"  product page after {median:.0f} ms (median of {len(runs)}; runs {', '.
 PY
 
 # ---- download with UI ticker and peak RSS ----
-echo "download: $files files x $file_mib MiB through the client ($display)..."
-python3 - "$root/tools/demo-store/scenarios/sample.json" "$work/order.json" "$files" "$file_mib" <<'PY'
+# One walk of an order through the real window under /usr/bin/time -v, with the UI ticker and a
+# sampler of the client's open descriptors; the figures of the walk go to DIR/ui.txt, time.txt and
+# fds.txt. Usage: measured_walk SCENARIO DIR FILES SIZE_BYTES [walkthrough options...]
+measured_walk() {
+  local scenario=$1 dir=$2 count=$3 size=$4
+  shift 4
+  start_store "$scenario" "$dir-store"
+  mkdir -p "$dir/downloads"
+  local walk_rc=0
+  in_display bash -c '
+    fds=$1; shift
+    "$@" & walk=$!
+    peak=0
+    # The client is the walk process itself (time execs it); sample its descriptors every 20 ms.
+    while kill -0 "$walk" 2>/dev/null; do
+      for pid in $(pgrep -f -- "--out '"$dir"'" || true); do
+        n=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
+        (( n > peak )) && peak=$n
+      done
+      sleep 0.02
+    done
+    echo "$peak" >"$fds"
+    wait "$walk"' inner "$dir/fds.txt" \
+    /usr/bin/time -v -o "$dir/time.txt" \
+    "$walkthrough" --out "$dir" --save "$dir/downloads" --timeout 900 \
+    --measure-ui "$dir/ui.txt" "$@" >"$dir/walk.log" 2>&1 || walk_rc=$?
+  stop_store
+  if [[ $walk_rc -ne 0 ]]; then
+    echo "the walk ended with $walk_rc:" >&2
+    tail -20 "$dir/walk.log" >&2
+    exit 1
+  fi
+  local complete
+  complete=$(find "$dir/downloads" -name 'part*.bin' -size "${size}c" | wc -l)
+  [[ $complete -eq $count ]] || { echo "only $complete of $count files arrived whole" >&2; exit 1; }
+}
+
+ui_runs=${TARNWICK_UI_RUNS:-3}
+echo "download: $files files x $file_mib MiB through the client, $ui_runs runs ($display)..."
+python3 - "$root/tools/demo-store/scenarios/sample.json" "$work/order.json" "$files" "$(( file_mib * 1048576 ))" <<'PY'
 import json, sys
 scenario = json.load(open(sys.argv[1], encoding="utf-8"))
-count, mib = int(sys.argv[3]), int(sys.argv[4])
+count, size = int(sys.argv[3]), int(sys.argv[4])
 scenario["files"] = [{"name": f"游戏本体（第{i + 1}部分）", "file": f"part{i + 1:02d}.bin",
-                      "size": mib * 1048576} for i in range(count)]
+                      "size": size} for i in range(count)]
 json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 PY
-start_store "$work/order.json" "$work/store-order"
-mkdir -p "$work/walk/downloads"
-walk_rc=0
-in_display /usr/bin/time -v -o "$work/time.txt" \
-  "$walkthrough" --out "$work/walk" --save "$work/walk/downloads" --timeout 900 \
-  --measure-ui "$work/ui.txt" >"$work/walk.log" 2>&1 || walk_rc=$?
-stop_store
-if [[ $walk_rc -ne 0 ]]; then
-  echo "the walk ended with $walk_rc:" >&2
-  tail -20 "$work/walk.log" >&2
-  exit 1
-fi
-complete=$(find "$work/walk/downloads" -name 'part*.bin' -size "$(( file_mib * 1048576 ))c" | wc -l)
-[[ $complete -eq $files ]] || { echo "only $complete of $files files arrived whole" >&2; exit 1; }
-python3 - "$work/ui.txt" "$work/time.txt" "$figures/download.json" "$files" "$file_mib" "$display" <<'PY'
-import json, re, sys
-ui = dict(line.split() for line in open(sys.argv[1]) if line.strip())
-time_text = open(sys.argv[2]).read()
-rss_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", time_text).group(1))
-elapsed = re.search(r"Elapsed \(wall clock\) time .*: (?:(\d+):)?(\d+):([\d.]+)", time_text)
-elapsed_s = int(elapsed.group(1) or 0) * 3600 + int(elapsed.group(2)) * 60 + float(elapsed.group(3))
-figures = {"files": int(sys.argv[4]), "file_mib": int(sys.argv[5]), "display": sys.argv[6],
-           "ui_longest_ms": float(ui["longest-ms"]), "ui_p99_ms": float(ui["p99-ms"]),
-           "ui_ticks": int(ui["ticks"]), "ui_longest_at_s": float(ui["longest-at-ms"]) / 1000,
-           "ui_longest_busy_ms": float(ui["longest-ui-busy-ms"]),
-           "ui_longest_runqueue_ms": float(ui["longest-ui-runqueue-ms"]),
-           "peak_rss_mib": rss_kib / 1024, "elapsed_s": elapsed_s}
+for run in $(seq 1 "$ui_runs"); do
+  measured_walk "$work/order.json" "$work/walk-$run" "$files" "$(( file_mib * 1048576 ))"
+done
+python3 - "$work" "$ui_runs" "$figures/download.json" "$files" "$file_mib" "$display" <<'PY'
+import json, re, statistics, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+def walk_figures(folder):
+    ui = dict(line.split() for line in open(f"{folder}/ui.txt") if line.strip())
+    time_text = open(f"{folder}/time.txt").read()
+    rss_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", time_text).group(1))
+    elapsed = re.search(r"Elapsed \(wall clock\) time .*: (?:(\d+):)?(\d+):([\d.]+)", time_text)
+    elapsed_s = int(elapsed.group(1) or 0) * 3600 + int(elapsed.group(2)) * 60 + float(elapsed.group(3))
+    return {"ui_longest_ms": float(ui["longest-ms"]), "ui_p99_ms": float(ui["p99-ms"]),
+            "ui_ticks": int(ui["ticks"]), "ui_longest_at_s": float(ui["longest-at-ms"]) / 1000,
+            "ui_longest_busy_ms": float(ui["longest-ui-busy-ms"]),
+            "ui_longest_runqueue_ms": float(ui["longest-ui-runqueue-ms"]),
+            "peak_rss_mib": rss_kib / 1024, "elapsed_s": elapsed_s,
+            "peak_fds": int(open(f"{folder}/fds.txt").read().strip() or 0)}
+walks = [walk_figures(f"{work}/walk-{run}") for run in range(1, runs + 1)]
+# The run with the median longest delay gives the breakdown of its longest wait.
+middle = sorted(walks, key=lambda w: w["ui_longest_ms"])[len(walks) // 2]
+figures = dict(middle)
+figures.update({"files": int(sys.argv[4]), "file_mib": int(sys.argv[5]), "display": sys.argv[6],
+                "runs": walks,
+                "ui_longest_ms": statistics.median(w["ui_longest_ms"] for w in walks),
+                "ui_p99_ms": statistics.median(w["ui_p99_ms"] for w in walks),
+                "peak_rss_mib": statistics.median(w["peak_rss_mib"] for w in walks)})
 json.dump(figures, open(sys.argv[3], "w"))
-print(f"  UI delay longest {figures['ui_longest_ms']:.1f} ms, p99 {figures['ui_p99_ms']:.1f} ms "
-      f"({figures['ui_ticks']} ticks; in the longest the UI thread ran {figures['ui_longest_busy_ms']:.1f} ms "
-      f"and waited {figures['ui_longest_runqueue_ms']:.1f} ms for a processor); peak RSS {figures['peak_rss_mib']:.0f} MiB; walk {elapsed_s:.1f} s")
+longest = ", ".join(f"{w['ui_longest_ms']:.1f}" for w in walks)
+p99 = ", ".join(f"{w['ui_p99_ms']:.1f}" for w in walks)
+print(f"  UI delay longest {figures['ui_longest_ms']:.1f} ms (runs {longest}), p99 {figures['ui_p99_ms']:.1f} ms "
+      f"(runs {p99}); peak RSS {figures['peak_rss_mib']:.0f} MiB")
+PY
+
+# ---- an order of 2,000 small files through the real window ----
+big_files=${TARNWICK_BIG_ORDER_FILES:-2000}
+echo "download: an order of $big_files files x 64 KiB through the client ($display)..."
+python3 - "$root/tools/demo-store/scenarios/sample.json" "$work/big-order.json" "$big_files" <<'PY'
+import json, sys
+scenario = json.load(open(sys.argv[1], encoding="utf-8"))
+count = int(sys.argv[3])
+scenario["files"] = [{"name": f"第{i + 1}部分", "file": f"part{i + 1:04d}.bin", "size": 65536}
+                     for i in range(count)]
+scenario["behaviour"]["auto_pay_seconds"] = 0
+json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
+PY
+measured_walk "$work/big-order.json" "$work/big-walk" "$big_files" 65536 --no-pause --no-capture
+python3 - "$work/big-walk" "$figures/big-order.json" "$big_files" <<'PY'
+import json, re, sys
+folder = sys.argv[1]
+ui = dict(line.split() for line in open(f"{folder}/ui.txt") if line.strip())
+time_text = open(f"{folder}/time.txt").read()
+rss_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", time_text).group(1))
+download_ms = None
+for line in open(f"{folder}/walk.log", encoding="utf-8", errors="replace"):
+    if line.startswith("download-ms "):
+        download_ms = int(line.split()[1])
+figures = {"files": int(sys.argv[3]), "file_kib": 64, "download_s": (download_ms or 0) / 1000,
+           "peak_rss_mib": rss_kib / 1024, "peak_fds": int(open(f"{folder}/fds.txt").read().strip() or 0),
+           "ui_longest_ms": float(ui["longest-ms"]), "ui_p99_ms": float(ui["p99-ms"]),
+           "ui_ticks": int(ui["ticks"])}
+json.dump(figures, open(sys.argv[2], "w"))
+print(f"  {figures['files']} files: \"开始下载\" to the end box {figures['download_s']:.2f} s, peak RSS "
+      f"{figures['peak_rss_mib']:.0f} MiB, peak descriptors {figures['peak_fds']}, UI longest "
+      f"{figures['ui_longest_ms']:.1f} ms, p99 {figures['ui_p99_ms']:.1f} ms")
 PY
 
 # ---- the whole client against curl and aria2c on the same files ----
