@@ -7,10 +7,9 @@
 
 namespace platform {
 
-// The user's download folder, in the path encoding (platform/text.h): on Linux XDG_DOWNLOAD_DIR of
-// $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config), else $HOME/Downloads; on Windows the
-// Downloads known folder (in the path encoding, platform/text.h). Empty when the user has no home.
-// The folder may not exist yet.
+// The user's download folder, in the path encoding (platform/text.h): on Linux XDG_DOWNLOAD_DIR
+// of $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config), else $HOME/Downloads; on Windows the
+// Downloads known folder. Empty when the user has no home. The folder may not exist yet.
 std::string UserDownloadFolder();
 
 // True when the calling user can create a file in `folder` (tried, not guessed from modes: access
