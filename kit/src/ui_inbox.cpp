@@ -131,6 +131,8 @@ void UiInbox::Close() {
   for (UiWork& work : dropped) work(false);
 }
 
+int UiInbox::WakeEventType() { return kWakeEvent; }
+
 bool UiInbox::IsOpen() const {
   std::lock_guard lock(core_->mutex);
   return core_->open;

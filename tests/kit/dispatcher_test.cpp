@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit_test_support.h"
+#include "ui_inbox.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(Dispatcher, NoWakeUpIsLostAcrossShutdownAndRestart) {
        [&] {
          postFromWorker();
          ui.Shutdown();
-         QCoreApplication::removePostedEvents(nullptr);
+         QCoreApplication::removePostedEvents(nullptr, kit::detail::UiInbox::WakeEventType());
          ui.Restart();
        }},
       {"shutdown twice, then restart",
