@@ -160,7 +160,7 @@ void DownloadPage::OnDownloadClicked() {
 void DownloadPage::OnOpenDirClicked() {
   std::string folder = download::SaveFolder();
   if (folder.empty()) folder = ".";
-  kit::OpenWithShell(platform::ToWide(folder, platform::CodePage::Ansi));
+  kit::OpenWithShell(platform::ToWide(folder, platform::kPathCodePage));
 }
 
 void DownloadPage::RunAllFinishedSequence(bool anyFailed) {
@@ -182,9 +182,10 @@ void DownloadPage::RunAllFinishedSequence(bool anyFailed) {
       ctx_.state.closing.load() != 0) {
     return;  // the window went away while the box was due
   }
-  const std::string programFolder = platform::RemoveFileSpec(platform::ModulePath());
-  kit::OpenWithShell(
-      platform::ToWide(programFolder.empty() ? "." : programFolder, platform::CodePage::Ansi));
+  // The folder the files are in: for a portable copy that is its own folder, for an installed
+  // program the user's download folder, never the system's program folder.
+  const std::string folder = download::SaveFolder();
+  kit::OpenWithShell(platform::ToWide(folder.empty() ? "." : folder, platform::kPathCodePage));
   exitProcess_(0);
 }
 

@@ -303,7 +303,9 @@ TEST(Downloads, PauseContinueAndTheEndOfAllFiles) {
   EXPECT_EQ(boxes.back().text, u"所有文件已全部下载完成，请按教程安装使用！");
   EXPECT_EQ(boxes.back().caption, u"恭喜您!");
   EXPECT_FALSE(h.Find(u"ToDownload")->IsVisible());
-  ASSERT_EQ(h.Opener().Opened().size(), 1u);  // the program's own folder
+  // The folder the files are in.
+  ASSERT_EQ(h.Opener().Opened(),
+            std::vector<std::u16string>{platform::FromUtf8(h.SaveDir().string())});
   for (const char* name : {"game.bin", "trainer.bin"}) {
     const std::string bytes = ReadFile(h.SaveDir() / name);
     EXPECT_EQ(bytes, testsupport::GeneratedFileBytes(name, 0, bytes.size())) << name;

@@ -221,10 +221,10 @@ TEST(EndToEnd, BuyDownloadAndDownloadAgainFromTheHistory) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], "完成 | 付款完成，您可以开始下载！");
   EXPECT_EQ(boxes[1], "恭喜您! | 所有文件已全部下载完成，请按教程安装使用！");
-  // The client opens its own folder, not the save folder.
+  // The client opens the folder the files are in.
   const auto opened = Lines(root / "buy" / "opened.txt");
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(fs::path(opened[0]), fs::path(WALKTHROUGH_PATH).parent_path());
+  EXPECT_EQ(fs::path(opened[0]), root / "buy" / "downloads");
 
   auto checkFiles = [&](const fs::path& folder) {
     for (const json& file : scenario["files"]) {

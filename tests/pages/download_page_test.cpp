@@ -150,7 +150,9 @@ TEST_F(DownloadPageTest, PauseContinueAndTheEndOfAllFiles) {
   EXPECT_EQ(boxes.back().icon, kit::MessageIcon::None);
   EXPECT_FALSE(world->host.Find(u"ToDownload")->IsVisible());
   EXPECT_FALSE(world->host.TimerRunning(pages::kProgressTimer));
-  EXPECT_EQ(world->opener->Opened().size(), 1u);  // the program's own folder
+  // The folder the files are in.
+  EXPECT_EQ(world->opener->Opened(),
+            std::vector<std::u16string>{platform::FromUtf8(world->saveDir.string())});
   for (int row = 0; row < 3; ++row) EXPECT_EQ(RowText(row, u"State"), u"下载成功");
   EXPECT_EQ(RowProgress(0), 100);
   const std::string game = pagetest::ReadFile(world->saveDir / "game.bin");
