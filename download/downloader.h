@@ -58,8 +58,9 @@ class CDownloader {
   // it is started and touches nothing. Set before the first StartOrResume.
   void RefuseRepeatedName();
   // Set before the first StartOrResume. The pauses before the tries that follow a transient
-  // failure (one try per entry); the program uses 1, 2, 4, 8 and 16 s, tests shorter ones. None
-  // (the default): every failure reports 600 at once.
+  // failure: entry n before the n-th try in a row that follows tries which brought nothing new (a
+  // try that lengthened the partial file starts the count anew); the program uses 1, 2, 4, 8 and
+  // 16 s, tests shorter ones. None (the default): every failure reports 600 at once.
   void SetRetryDelays(std::vector<std::chrono::milliseconds> delays);
 
   // The pool task: probes and starts the transfer, or, once the transfer has been started,
@@ -145,8 +146,8 @@ class CDownloader {
   void ShowSizeFailure();
 
   // Transient failures: waits and resumes from the partial file until a try succeeds, the tries
-  // run out, or a permanent failure or the teardown ends it; returns the last try's result, or
-  // nullopt when the file could not be reopened (that failure is reported).
+  // that bring nothing run out, or a permanent failure or the teardown ends it; returns the last
+  // try's result, or nullopt when the file could not be reopened (that failure is reported).
   std::optional<CURLcode> RetryTransientFailures(CURLcode result);
   // Waits before try attempt; false when the teardown ended the wait.
   bool WaitBeforeRetry(int attempt);

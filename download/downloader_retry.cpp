@@ -14,7 +14,12 @@ void CDownloader::SetRetryDelays(std::vector<std::chrono::milliseconds> delays) 
 
 std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
   const int attempts = static_cast<int>(retryDelays_.size());
-  for (int attempt = 1; result != CURLE_OK && attempt <= attempts; ++attempt) {
+  // The try being waited for, counted over the tries in a row that brought nothing new: a
+  // connection that breaks again and again while the file grows keeps being resumed, a server
+  // that only fails runs out of tries.
+  int attempt = 0;
+  std::int64_t longestPartial = 0;
+  while (result != CURLE_OK) {
     if (!running_ || stopped_) {
       break;  // the teardown aborted the transfer; that is no failure to try again
     }
@@ -24,11 +29,18 @@ std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
     if (!download::ClassifyFailure(result, status, writeError_).transient) {
       break;
     }
-    if (!WaitBeforeRetry(attempt)) {
-      break;
-    }
     const std::optional<std::int64_t> length = FlushedLength();
     if (!length) {
+      break;
+    }
+    // Progress is a partial file longer than it ever was in this transfer: bytes that a restart
+    // from byte 0 fetches once more are no progress, so a server that cuts every answer short
+    // and ignores ranges still runs out of tries.
+    if (*length > longestPartial) {
+      longestPartial = *length;
+      attempt = 0;
+    }
+    if (++attempt > attempts) {
       break;
     }
     const std::int64_t remote = remoteSize_;
@@ -37,6 +49,9 @@ std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
       received_ = remote;
       total_ = remote;
       return CURLE_OK;
+    }
+    if (!WaitBeforeRetry(attempt)) {
+      break;
     }
     // The next try asks for the rest only while the server still has the version the partial
     // bytes came from; anything else restarts the file from byte 0, as at the start.

@@ -19,12 +19,18 @@ using nlohmann::json;
 
 constexpr std::uint64_t kSize = 3000000;
 const std::string kFile = "flaky.bin";
+// A file many times longer than what the cutting server sends per answer.
+constexpr std::uint64_t kLongSize = 20 * 1024 * 1024;
+constexpr std::uint64_t kCut = 1024 * 1024;
+const std::string kLongFile = "long.bin";
 
 class TransferRetryTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     store_ = testsupport::DemoStore::Start(
-                 json{{"files", {{{"name", "flaky"}, {"file", kFile}, {"size", kSize}}}}})
+                 json{{"files",
+                       {{{"name", "flaky"}, {"file", kFile}, {"size", kSize}},
+                        {{"name", "long"}, {"file", kLongFile}, {"size", kLongSize}}}}})
                  .release();
   }
   static void TearDownTestSuite() {
@@ -33,26 +39,28 @@ class TransferRetryTest : public ::testing::Test {
   }
   void SetUp() override {
     store_->SetFileFault(kFile, json::object());
+    store_->SetFileFault(kLongFile, json::object());
     store_->ClearRequests();
   }
 
   // partialBytes: the start of the file from an earlier run, so that the transfer is preceded by
   // the size probe and its first request can be spared from the fault ("skip": 1).
   std::unique_ptr<SetDriver> MakeList(std::vector<std::chrono::milliseconds> delays,
-                                      std::size_t partialBytes = 0) {
+                                      std::size_t partialBytes = 0,
+                                      const std::string& file = kFile) {
     download::SetSaveFolder(dir_.Path().string());
     if (partialBytes > 0) {
-      WriteWholeFile(dir_ / (kFile + ".tmp"),
-                     testsupport::GeneratedFileBytes(kFile, 0, partialBytes));
+      WriteWholeFile(dir_ / (file + ".tmp"),
+                     testsupport::GeneratedFileBytes(file, 0, partialBytes));
     }
     return std::make_unique<SetDriver>(
-        std::vector<download::TransferFile>{{0, store_->FileUrl(kFile), kFile}}, store_->CaFile(),
+        std::vector<download::TransferFile>{{0, store_->FileUrl(file), file}}, store_->CaFile(),
         std::move(delays));
   }
 
-  static int FileRequests() {
+  static int FileRequests(const std::string& file = kFile) {
     int count = 0;
-    for (const auto& request : store_->Requests()) count += request.path == "/files/" + kFile;
+    for (const auto& request : store_->Requests()) count += request.path == "/files/" + file;
     return count;
   }
 
@@ -115,6 +123,58 @@ TEST_F(TransferRetryTest, TriesRunOutThenTheFileFails) {
   EXPECT_EQ(list->RetryAttempts(0), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(list->States(0), (std::vector<int>{100, 600}));
   EXPECT_EQ(FileRequests(), 7) << "the probe and six transfers";
+}
+
+TEST_F(TransferRetryTest, AnswersCutShortKeepBeingResumedWhileTheFileGrows) {
+  // Every answer ends after 1 MiB: twenty tries, each one a step further, more than the five
+  // tries of a server that brings nothing.
+  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms}, 0, kLongFile);
+  store_->SetFileFault(kLongFile, {{"reset_at", kCut}});
+  list->Set().StartAll();
+  ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 60s));
+  EXPECT_FALSE(list->AnyFailed());
+  EXPECT_EQ(list->States(0), (std::vector<int>{100, 0}));
+  EXPECT_EQ(list->RetryAttempts(0), std::vector<int>(kLongSize / kCut - 1, 1))
+      << "each wait follows a try that brought bytes";
+  EXPECT_EQ(FileRequests(kLongFile), static_cast<int>(kLongSize / kCut));
+  EXPECT_TRUE(EqualsGeneratedFile(dir_ / kLongFile, kLongFile, kLongSize));
+}
+
+TEST_F(TransferRetryTest, TriesThatBringNothingRunOutEvenAfterProgress) {
+  struct Case {
+    const char* what;
+    json fault;
+    std::vector<int> attempts;
+    int requests;
+  };
+  const Case cases[] = {
+      // Two answers cut short, each a step further, then the server only fails: five more tries.
+      {"cut twice, then 503 for ever",
+       {{"reset_at", kCut}, {"times", 2}, {"then", {{"status", 503}}}},
+       {1, 1, 2, 3, 4, 5},
+       2 + 5},
+      // The server ignores ranges and cuts every answer: each try starts again at byte 0 and gets
+      // the same first MiB, which is no progress.
+      {"ranges ignored and every answer cut",
+       {{"reset_at", kCut}, {"ignore_range", true}},
+       {1, 2, 3, 4, 5},
+       1 + 5 * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir("retry-case");
+    download::SetSaveFolder(dir.Path().string());
+    store_->ClearRequests();
+    store_->SetFileFault(kLongFile, c.fault);
+    SetDriver list({{0, store_->FileUrl(kLongFile), kLongFile}}, store_->CaFile(),
+                   {20ms, 20ms, 20ms, 20ms, 20ms});
+    list.Set().StartAll();
+    ASSERT_TRUE(list.PumpUntil([&] { return list.AllFinishedReports() > 0; }, 60s));
+    EXPECT_TRUE(list.AnyFailed());
+    EXPECT_EQ(list.States(0), (std::vector<int>{100, 600}));
+    EXPECT_EQ(list.RetryAttempts(0), c.attempts);
+    EXPECT_EQ(FileRequests(kLongFile), c.requests);
+  }
 }
 
 TEST_F(TransferRetryTest, TeardownEndsARetryWaitAtOnce) {

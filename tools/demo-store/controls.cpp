@@ -72,7 +72,9 @@ FileFault Controls::TakeFault(const std::string& file, const nlohmann::json& sce
   if (fault.is_object() && fault.contains("times")) {
     const int times = fault["times"].get<int>();
     if (times <= 1) {
-      fault = nlohmann::json::object();
+      // "then": the switches that follow once these are used up (none by default).
+      nlohmann::json then = fault.value("then", nlohmann::json::object());
+      fault = then.is_object() ? std::move(then) : nlohmann::json::object();
     } else {
       fault["times"] = times - 1;
     }

@@ -20,8 +20,8 @@ struct Request;
 namespace demostore {
 
 // Fault switches of one delivered file. JSON keys: status, body, no_length, ignore_range,
-// reset_at, stall_at, stall_seconds, throttle, version, size, validator, range_reply, times, skip
-// (that many requests first see none).
+// reset_at, stall_at, stall_seconds, throttle, version, size, validator, range_reply, times, then
+// (the switches that apply once times is used up), skip (that many requests first see none).
 struct FileFault {
   std::optional<int> status;        // answer this status with a short body instead of the file
   std::optional<std::string> body;  // serve these bytes instead of the file's content
