@@ -1,7 +1,8 @@
 #include "kit/dialog_builder.h"
 
-#include <QXmlStreamReader>
+#include <pugixml.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -13,89 +14,98 @@
 #include "kit/menu.h"
 #include "kit/paint_manager.h"
 #include "layout_defaults.h"
+#include "utf.h"
 #include "values.h"
 
 namespace kit {
 namespace {
 
 struct XmlNode {
-  QString name;  // lower case
-  std::vector<std::pair<QString, QString>> attributes;
+  std::u16string name;  // lower case
+  std::vector<std::pair<std::u16string, std::u16string>> attributes;
   std::vector<XmlNode> children;
-  QString Attribute(const char* key) const {
+  std::u16string Attribute(std::u16string_view key) const {
     for (const auto& [k, v] : attributes)
-      if (k.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) return v;
+      if (detail::EqualsNoCase(k, key)) return v;
     return {};
   }
 };
 
-bool ParseXml(std::string_view text, XmlNode& root, std::string& error) {
-  QXmlStreamReader reader(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-  std::vector<XmlNode*> stack;
-  bool haveRoot = false;
-  while (!reader.atEnd()) {
-    reader.readNext();
-    if (reader.isStartElement()) {
-      XmlNode node;
-      node.name = reader.name().toString().toLower();
-      for (const QXmlStreamAttribute& a : reader.attributes())
-        node.attributes.emplace_back(a.name().toString(), a.value().toString());
-      if (stack.empty()) {
-        if (haveRoot) {
-          error = "more than one root element";
-          return false;
-        }
-        root = std::move(node);
-        haveRoot = true;
-        stack.push_back(&root);
-      } else {
-        stack.back()->children.push_back(std::move(node));
-        stack.push_back(&stack.back()->children.back());
-      }
-    } else if (reader.isEndElement()) {
-      if (!stack.empty()) stack.pop_back();
-    }
+std::string Narrow(const std::u16string& text) { return detail::Utf16ToUtf8(text); }
+
+void CopyElement(const pugi::xml_node& element, XmlNode& node) {
+  node.name = detail::ToLower(detail::Utf8ToUtf16(element.name()));
+  for (const pugi::xml_attribute& a : element.attributes())
+    node.attributes.emplace_back(detail::Utf8ToUtf16(a.name()), detail::Utf8ToUtf16(a.value()));
+  for (const pugi::xml_node& child : element.children()) {
+    if (child.type() != pugi::node_element) continue;
+    node.children.emplace_back();
+    CopyElement(child, node.children.back());
   }
-  if (reader.hasError()) {
-    error = "XML error at line " + std::to_string(reader.lineNumber()) + ": " +
-            reader.errorString().toStdString();
+}
+
+int LineOf(std::string_view text, std::ptrdiff_t offset) {
+  const auto end = static_cast<std::size_t>(
+      std::clamp<std::ptrdiff_t>(offset, 0, static_cast<std::ptrdiff_t>(text.size())));
+  return 1 +
+         static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
+}
+
+bool ParseXml(std::string_view text, XmlNode& root, std::string& error) {
+  pugi::xml_document document;
+  // Entities other than the five predefined ones are never expanded, and no external file is read.
+  const pugi::xml_parse_result parsed =
+      document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+  if (!parsed) {
+    error = "XML error at line " + std::to_string(LineOf(text, parsed.offset)) + ": " +
+            parsed.description();
     return false;
   }
-  if (!haveRoot) {
+  pugi::xml_node element;
+  for (const pugi::xml_node& child : document.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (element) {
+      error = "more than one root element";
+      return false;
+    }
+    element = child;
+  }
+  if (!element) {
     error = "no root element";
     return false;
   }
+  CopyElement(element, root);
   return true;
 }
 
 using Factory = std::function<std::unique_ptr<Control>()>;
 
-const std::map<QString, Factory>& Factories() {
-  static const std::map<QString, Factory> factories = {
-      {"control", [] { return std::make_unique<Control>(); }},
-      {"container", [] { return std::make_unique<Container>(); }},
-      {"verticallayout", [] { return std::make_unique<VerticalLayout>(); }},
-      {"horizontallayout", [] { return std::make_unique<HorizontalLayout>(); }},
-      {"tablayout", [] { return std::make_unique<TabLayout>(); }},
-      {"label", [] { return std::make_unique<Label>(); }},
-      {"text", [] { return std::make_unique<Label>(); }},
-      {"button", [] { return std::make_unique<Button>(); }},
-      {"edit", [] { return std::make_unique<Edit>(); }},
-      {"combo", [] { return std::make_unique<Combo>(); }},
-      {"list", [] { return std::make_unique<List>(); }},
-      {"listheader", [] { return std::make_unique<ListHeader>(); }},
-      {"listheaderitem", [] { return std::make_unique<ListHeaderItem>(); }},
-      {"listcontainerelement", [] { return std::make_unique<ListContainerElement>(); }},
-      {"listlabelelement", [] { return std::make_unique<ListLabelElement>(); }},
-      {"progress", [] { return std::make_unique<Progress>(); }},
-      {"loading", [] { return std::make_unique<LoadingSpinner>(); }},
-      {"menu", [] { return std::make_unique<MenuRoot>(); }},
-      {"menuelement", [] { return std::make_unique<MenuElement>(); }},
+const std::map<std::u16string, Factory>& Factories() {
+  static const std::map<std::u16string, Factory> factories = {
+      {u"control", [] { return std::make_unique<Control>(); }},
+      {u"container", [] { return std::make_unique<Container>(); }},
+      {u"verticallayout", [] { return std::make_unique<VerticalLayout>(); }},
+      {u"horizontallayout", [] { return std::make_unique<HorizontalLayout>(); }},
+      {u"tablayout", [] { return std::make_unique<TabLayout>(); }},
+      {u"label", [] { return std::make_unique<Label>(); }},
+      {u"text", [] { return std::make_unique<Label>(); }},
+      {u"button", [] { return std::make_unique<Button>(); }},
+      {u"edit", [] { return std::make_unique<Edit>(); }},
+      {u"combo", [] { return std::make_unique<Combo>(); }},
+      {u"list", [] { return std::make_unique<List>(); }},
+      {u"listheader", [] { return std::make_unique<ListHeader>(); }},
+      {u"listheaderitem", [] { return std::make_unique<ListHeaderItem>(); }},
+      {u"listcontainerelement", [] { return std::make_unique<ListContainerElement>(); }},
+      {u"listlabelelement", [] { return std::make_unique<ListLabelElement>(); }},
+      {u"progress", [] { return std::make_unique<Progress>(); }},
+      {u"loading", [] { return std::make_unique<LoadingSpinner>(); }},
+      {u"menu", [] { return std::make_unique<MenuRoot>(); }},
+      {u"menuelement", [] { return std::make_unique<MenuElement>(); }},
   };
   return factories;
 }
 
-bool IsResourceElement(const QString& name) {
+bool IsResourceElement(std::u16string_view name) {
   return name == u"font" || name == u"default" || name == u"include" || name == u"image" ||
          name == u"style";
 }
@@ -134,8 +144,8 @@ class Builder {
   void ReadWindowAttributes(const XmlNode& node) {
     DialogBuilder::WindowAttributes w;
     for (const auto& [k, v] : node.attributes) {
-      const QString key = k.toLower();
-      const std::u16string value = detail::FromQt(v);
+      const std::u16string key = detail::ToLower(k);
+      const std::u16string& value = v;
       if (key == u"size")
         w.size = detail::ParseSize(value);
       else if (key == u"caption")
@@ -159,27 +169,26 @@ class Builder {
   bool ReadResource(const XmlNode& node, int depth) {
     if (node.name == u"font") {
       FontInfo font;
-      font.face = detail::FromQt(node.Attribute("name"));
-      font.size = detail::ParseInt(detail::FromQt(node.Attribute("size")), 13);
-      font.bold = detail::ParseBool(detail::FromQt(node.Attribute("bold")));
-      font.underline = detail::ParseBool(detail::FromQt(node.Attribute("underline")));
-      font.italic = detail::ParseBool(detail::FromQt(node.Attribute("italic")));
-      const int id = detail::ParseInt(detail::FromQt(node.Attribute("id")), -1);
+      font.face = node.Attribute(u"name");
+      font.size = detail::ParseInt(node.Attribute(u"size"), 13);
+      font.bold = detail::ParseBool(node.Attribute(u"bold"));
+      font.underline = detail::ParseBool(node.Attribute(u"underline"));
+      font.italic = detail::ParseBool(node.Attribute(u"italic"));
+      const int id = detail::ParseInt(node.Attribute(u"id"), -1);
       if (id < 0) {
         error_ = "a Font without id";
         return false;
       }
-      manager_.AddFont(id, font, detail::ParseBool(detail::FromQt(node.Attribute("default"))));
+      manager_.AddFont(id, font, detail::ParseBool(node.Attribute(u"default")));
       return true;
     }
     if (node.name == u"default") {
-      const QString cls = node.Attribute("name").toLower();
-      if (!cls.isEmpty())
-        manager_.Defaults().byClass[detail::FromQt(cls)] = detail::FromQt(node.Attribute("value"));
+      const std::u16string cls = detail::ToLower(node.Attribute(u"name"));
+      if (!cls.empty()) manager_.Defaults().byClass[cls] = node.Attribute(u"value");
       return true;
     }
     if (node.name == u"include") {
-      const std::string file = detail::NormalizeSkinPath(detail::FromQt(node.Attribute("source")));
+      const std::string file = detail::NormalizeSkinPath(node.Attribute(u"source"));
       if (depth > 8) {
         error_ = "includes nested too deeply: " + file;
         return false;
@@ -197,8 +206,7 @@ class Builder {
       }
       for (const XmlNode& child : root.children) {
         if (!IsResourceElement(child.name)) {
-          error_ =
-              file + ": element <" + child.name.toStdString() + "> not allowed in an included file";
+          error_ = file + ": element <" + Narrow(child.name) + "> not allowed in an included file";
           return false;
         }
         if (!ReadResource(child, depth + 1)) return false;
@@ -211,21 +219,19 @@ class Builder {
   std::unique_ptr<Control> BuildControl(const XmlNode& node) {
     auto factory = Factories().find(node.name);
     if (factory == Factories().end()) {
-      error_ = "unknown element <" + node.name.toStdString() + ">";
+      error_ = "unknown element <" + Narrow(node.name) + ">";
       return nullptr;
     }
     std::unique_ptr<Control> control = factory->second();
-    auto defaults = manager_.Defaults().byClass.find(detail::FromQt(node.name));
+    auto defaults = manager_.Defaults().byClass.find(node.name);
     if (defaults != manager_.Defaults().byClass.end())
       control->ApplyAttributeList(defaults->second);
-    for (const auto& [k, v] : node.attributes)
-      control->SetAttribute(detail::FromQt(k), detail::FromQt(v));
+    for (const auto& [k, v] : node.attributes) control->SetAttribute(k, v);
 
     auto* container = dynamic_cast<Container*>(control.get());
     for (const XmlNode& childNode : node.children) {
       if (!container) {
-        error_ =
-            "<" + node.name.toStdString() + "> cannot hold <" + childNode.name.toStdString() + ">";
+        error_ = "<" + Narrow(node.name) + "> cannot hold <" + Narrow(childNode.name) + ">";
         return nullptr;
       }
       std::unique_ptr<Control> child = BuildControl(childNode);
@@ -251,8 +257,8 @@ class Builder {
     }
     // Re-apply tab selection now that the items exist.
     if (auto* tab = dynamic_cast<TabLayout*>(control.get())) {
-      const QString sel = node.Attribute("selectedid");
-      if (!sel.isEmpty()) tab->SetAttribute(u"selectedid", detail::FromQt(sel));
+      const std::u16string sel = node.Attribute(u"selectedid");
+      if (!sel.empty()) tab->SetAttribute(u"selectedid", sel);
     }
     return control;
   }

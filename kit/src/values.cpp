@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "utf.h"
+
 namespace kit::detail {
 namespace {
 
@@ -112,11 +114,19 @@ Size ParseSize(std::u16string_view value) {
 }
 
 std::string NormalizeSkinPath(std::u16string_view path) {
-  QString p = ToQt(Trim(path));
-  p.replace(u'\\', u'/');
-  while (p.startsWith(u"./")) p.remove(0, 2);
-  while (p.startsWith(u'/')) p.remove(0, 1);
-  return p.toStdString();
+  std::u16string p(Trim(path));
+  for (char16_t& c : p)
+    if (c == u'\\') c = u'/';
+  std::u16string_view rest = p;
+  for (;;) {
+    if (rest.starts_with(u"./"))
+      rest.remove_prefix(2);
+    else if (rest.starts_with(u'/'))
+      rest.remove_prefix(1);
+    else
+      break;
+  }
+  return Utf16ToUtf8(rest);
 }
 
 ImageRef ParseImageRef(std::u16string_view value) {

@@ -91,6 +91,9 @@ TEST_F(Builder, InvalidLayoutsAreRejected) {
       {"missing include", "<Window><Include source='nope.xml'/><Control/></Window>",
        "include not found: nope.xml"},
       {"malformed", "<Window><VerticalLayout></Window>", "XML error"},
+      {"error names its line", "<Window>\n<VerticalLayout>\n</Window>", "XML error at line 3"},
+      {"two root elements", "<Window><Control/></Window><Window/>", "more than one root element"},
+      {"no element at all", "<?xml version='1.0'?>", "XML error at line 1"},
       {"no root control", "<Window><Font id='1' size='3'/></Window>", "no root control"},
       {"two root controls", "<Window><Control/><Control/></Window>", "more than one root control"},
       {"children of a leaf", "<Window><Label><Control/></Label></Window>", "cannot hold"},
@@ -103,6 +106,17 @@ TEST_F(Builder, InvalidLayoutsAreRejected) {
     EXPECT_NE(builder.LastError().find(c.error), std::string::npos)
         << c.name << ": " << builder.LastError();
   }
+}
+
+TEST_F(Builder, ReadsUtf8WithAByteOrderMarkAndEscapes) {
+  kit::PaintManager pm;
+  kit::DialogBuilder builder;
+  const std::string xml =
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<Window><Label name=\"T\" text=\"下载 &amp; &lt;b&gt;\"/></Window>";
+  std::unique_ptr<kit::Control> root = builder.CreateFromXml(xml, pm);
+  ASSERT_NE(root, nullptr) << builder.LastError();
+  EXPECT_EQ(root->GetText(), u"下载 & <b>");
 }
 
 TEST_F(Builder, MissingImageStillBuildsAndRenders) {
