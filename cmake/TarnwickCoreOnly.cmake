@@ -1,8 +1,29 @@
-# The portable core alone: exec, platform, identity, tarnwick-id and their tests. Used for the
-# Windows cross build, where Debian has no Qt, libcurl or OpenSSL to link; the dependency rule
-# (the core links no Qt) is what makes this build possible.
+# The portable core alone: exec, platform, identity, tarnwick-id and their tests, and with the
+# libraries of scripts/windows-deps (-DTARNWICK_WINDOWS_DEPS=<prefix>, see the toolchain file)
+# store and download and their tests too. Used for the Windows cross build, where Debian has no
+# Qt, libcurl or OpenSSL to link; the dependency rule (the core links no Qt) is what makes this
+# build possible.
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
+
+set(TARNWICK_WINDOWS_DEPS "" CACHE PATH
+    "Prefix of the static OpenSSL, libcurl and libzip for Windows (scripts/windows-deps)")
+set(core_modules exec platform identity)
+if(TARNWICK_WINDOWS_DEPS)
+  find_package(OpenSSL REQUIRED)
+  # curl's own CMake package: CURL::libcurl with CURL_STATICLIB and the system libraries a static
+  # libcurl needs.
+  find_package(CURL CONFIG REQUIRED)
+  # nlohmann-json is headers only: the build machine's (Debian's nlohmann-json3-dev), copied
+  # into the build tree so that no other header of the build machine is on the include path.
+  find_path(TARNWICK_NLOHMANN_JSON_DIR nlohmann/json.hpp PATHS /usr/include
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(COPY ${TARNWICK_NLOHMANN_JSON_DIR}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/host-headers)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE
+                             ${CMAKE_BINARY_DIR}/host-headers)
+  list(APPEND core_modules store download)
+endif()
 
 if(TARNWICK_BUILD_TESTS)
   enable_testing()
@@ -13,14 +34,17 @@ if(TARNWICK_BUILD_TESTS)
   include(TarnwickTesting)
 endif()
 
-foreach(dir exec platform identity tools/tarnwick-id)
+foreach(dir ${core_modules} tools/tarnwick-id)
   add_subdirectory(${dir})
 endforeach()
 
 if(TARNWICK_BUILD_TESTS)
-  foreach(module exec platform identity)
+  if(TARNWICK_WINDOWS_DEPS)
+    add_subdirectory(tests/support)
+  endif()
+  foreach(module ${core_modules})
     add_subdirectory(tests/${module})
   endforeach()
 endif()
 
-tarnwick_check_qt_free(exec platform identity)
+tarnwick_check_qt_free(${core_modules})

@@ -16,6 +16,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The static OpenSSL, libcurl and libzip that scripts/windows-deps builds, when
+# -DTARNWICK_WINDOWS_DEPS=<prefix> names its prefix: the find roots above would keep
+# CMAKE_PREFIX_PATH alone from reaching it, and pkg-config reads the prefix's .pc files only,
+# never the build machine's.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARNWICK_WINDOWS_DEPS)
+if(TARNWICK_WINDOWS_DEPS)
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${TARNWICK_WINDOWS_DEPS})
+  list(PREPEND CMAKE_PREFIX_PATH ${TARNWICK_WINDOWS_DEPS})
+  set(ENV{PKG_CONFIG_LIBDIR} ${TARNWICK_WINDOWS_DEPS}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+  set(OPENSSL_USE_STATIC_LIBS ON)
+  set(OPENSSL_ROOT_DIR ${TARNWICK_WINDOWS_DEPS})
+endif()
+
 # Static runtime and zlib: the executables run from any folder without MinGW's DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(ZLIB_USE_STATIC_LIBS ON)

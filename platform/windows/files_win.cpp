@@ -15,6 +15,9 @@
 namespace platform {
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED of winerror.h, which MinGW's headers lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 std::wstring WidePath(const std::string& path) {
   const WideString wide = ToWide(path, kPathCodePage);
   return std::wstring(wide.begin(), wide.end());
@@ -36,7 +39,7 @@ void SetErrnoFromLastError() {
       break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       errno = ENOSPC;
       break;
     case ERROR_ALREADY_EXISTS:

@@ -29,7 +29,12 @@ TEST(FreeSpaceTest, ChosenFolderVerdicts) {
   };
   const Case cases[] = {
       {(root / "Games").string(), FolderVerdict::Accepted},
+#ifdef _WIN32
+      {"C:\\", FolderVerdict::Accepted},  // a drive's root; "/" names no drive
+      {"\\\\server\\share", FolderVerdict::NotLocal},
+#else
       {"/", FolderVerdict::Accepted},
+#endif
       {"", FolderVerdict::Missing},
       {(root / "absent").string(), FolderVerdict::Missing},
       {(root / "plain-file").string(), FolderVerdict::Missing},

@@ -51,7 +51,9 @@ TEST(TransferFailureTest, CodesStatusesAndErrorsGiveReasonAndWhetherToTryAgain) 
       {CURLE_BAD_CONTENT_ENCODING, 200, 0, {kNetwork, false}},
       // The local file: only the user can fix it, whatever the network did meanwhile.
       {CURLE_WRITE_ERROR, 206, ENOSPC, {TransferFailure::DiskFull, false}},
+#ifdef EDQUOT  // Windows has no quota errno
       {CURLE_WRITE_ERROR, 206, EDQUOT, {TransferFailure::DiskFull, false}},
+#endif
       {CURLE_OK, 200, EFBIG, {TransferFailure::DiskFull, false}},
       {CURLE_OK, 200, EACCES, {TransferFailure::FolderUnwritable, false}},
       {CURLE_RECV_ERROR, 206, EROFS, {TransferFailure::FolderUnwritable, false}},

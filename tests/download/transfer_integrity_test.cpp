@@ -306,7 +306,7 @@ TEST_F(TransferIntegrityTest, DownloadHostSignedByASystemTrustedCaIsAcceptedBesi
       {"a hashed directory named by SSL_CERT_DIR",
        [](const ScratchFolder& dir) {
          ::unsetenv("SSL_CERT_FILE");
-         ::setenv("SSL_CERT_DIR", HashedCaFolder(dir, otherHost_->CaFile()).c_str(), 1);
+         ::setenv("SSL_CERT_DIR", HashedCaFolder(dir, otherHost_->CaFile()).string().c_str(), 1);
        }},
   };
   for (const Case& c : cases) {
@@ -330,7 +330,7 @@ TEST_F(TransferIntegrityTest, DownloadHostSignedByASystemTrustedCaIsAcceptedBesi
 TEST_F(TransferIntegrityTest, AFullDiskOrAnUnwritableFolderIsNamedAsSuch) {
   ScratchFolder dir("disk");
   // Writes into the partial file meet a full disk.
-  std::filesystem::create_symlink("/dev/full", dir / (std::string(kName) + ".tmp"));
+  const auto fullDisk = store_->LinkToFullDevice(dir / (std::string(kName) + ".tmp"));
   download::SetSaveFolder(dir.Path().string());
   RecordingCallback callback;
   CDownloader full(store_->FileUrl("kept.bin"), kName, 0, &callback);

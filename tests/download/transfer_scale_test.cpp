@@ -1,8 +1,10 @@
 // Many files at once, files beyond the 32-bit limits, and a run that is killed mid-transfer.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <map>
 #include <set>
 
@@ -187,6 +189,8 @@ TEST_F(TransferScaleTest, FileOfThreeGibibytesCompletesWhole) {
   }
 }
 
+#ifndef _WIN32
+// The earlier run is a fork of this process: Windows has no fork (docs/windows.md, exceptions).
 TEST_F(TransferScaleTest, KilledRunResumesFromItsTemporaryFiles) {
   ScratchFolder dir("killed");
   download::SetSaveFolder(dir.Path().string());
@@ -258,6 +262,8 @@ TEST_F(TransferScaleTest, KilledRunResumesFromItsTemporaryFiles) {
   }
   EXPECT_EQ(rangeRequests, kKilledFiles);
 }
+
+#endif
 
 }  // namespace
 }  // namespace downloadtest

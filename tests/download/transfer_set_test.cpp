@@ -145,8 +145,9 @@ TEST_F(TransferSetTest, ManyPauseContinueCyclesCompleteEveryFileOnce) {
 // ends, the first entry of the name downloads as if alone, and the disk is named once.
 TEST_F(TransferSetTest, RepeatedNamesAndAFullDiskEndEveryRowAndNameTheDiskOnce) {
   download::SetSaveFolder(dir_.Path().string());
+  std::vector<std::shared_ptr<void>> fullDisk;
   for (const char* name : {"full1.bin", "full2.bin"}) {
-    std::filesystem::create_symlink("/dev/full", dir_ / (std::string(name) + ".tmp"));
+    fullDisk.push_back(store_->LinkToFullDevice(dir_ / (std::string(name) + ".tmp")));
   }
   const std::vector<download::TransferFile> files = {
       {0, store_->FileUrl(CycleName(0)), "one.bin"},

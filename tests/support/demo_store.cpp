@@ -164,6 +164,14 @@ void DemoStore::Stop() {
   pid_ = -1;
 }
 
+std::shared_ptr<void> DemoStore::LinkToFullDevice(const std::string& path) const {
+  std::filesystem::create_symlink("/dev/full", path);
+  return {nullptr, [path](void*) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+          }};
+}
+
 std::string DemoStore::FileUrl(const std::string& file) const {
   static const char* kHex = "0123456789ABCDEF";
   std::string encoded;

@@ -77,6 +77,13 @@ class DemoStore {
   // Stops the store (SIGTERM, then SIGKILL) and waits for it; the destructor does this too.
   void Stop();
 
+  // Makes path a link to /dev/full, so that every write into that file meets a full disk, until
+  // the returned object goes, which removes the link; it must go before the store. Under Wine the
+  // Linux side makes and removes the link (demo_store_win.cpp): Wine's file calls fail on a
+  // device, so a Windows program can remove no such link, and std::filesystem::remove_all of
+  // its folder loops for ever there.
+  [[nodiscard]] std::shared_ptr<void> LinkToFullDevice(const std::string& path) const;
+
  private:
   DemoStore() = default;
   nlohmann::json Admin(const std::string& method, const std::string& path,
@@ -89,6 +96,7 @@ class DemoStore {
   std::string stateDir_;
   std::string workDir_;
   bool ownsStateDir_ = false;
+  std::intptr_t launcher_ = -1;  // Windows: the connection to demo-store-launcher
 };
 
 // The bytes the store serves for a file of the scenario given by "size" (generated content), or
