@@ -1,9 +1,11 @@
 // The user's download folder and folder checks on Windows, on the wide-character functions:
 // narrow paths are in the path encoding (kPathCodePage), so a folder the ANSI code page cannot
 // name still works.
+// clang-format off
+#include <windows.h>  // first: the shell's headers build on it
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 
 #include <string>
 

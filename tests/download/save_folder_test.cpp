@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32  // the XDG names and HOME are Linux's; Windows asks the shell for its folder
 TEST(SaveFolder, ProgramFolderWhenWritableElseTheUsersDownloadFolder) {
   const fs::path root =
       fs::temp_directory_path() / ("tarnwick-save-folder-" + std::to_string(::getpid()));
@@ -40,5 +41,6 @@ TEST(SaveFolder, ProgramFolderWhenWritableElseTheUsersDownloadFolder) {
   if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
   fs::remove_all(root);
 }
+#endif
 
 }  // namespace
