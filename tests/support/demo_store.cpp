@@ -120,8 +120,17 @@ std::unique_ptr<DemoStore> DemoStore::Start(const nlohmann::json& scenario, Opti
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
+  // The store starts with no signal blocked, whatever the starting thread blocks (the launcher
+  // blocks its end signals), so that SIGTERM stops it at once.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   const int spawned =
-      ::posix_spawn(&store->pid_, DEMO_STORE_PATH, &actions, nullptr, argv.data(), environ);
+      ::posix_spawn(&store->pid_, DEMO_STORE_PATH, &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     store->pid_ = -1;

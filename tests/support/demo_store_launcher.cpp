@@ -11,15 +11,20 @@
 //   STOP           stops the connection's store; OK
 //
 // The store also stops when the connection closes, so a test that ends abruptly leaves no store
-// running. The launcher runs until it is killed.
+// running. The launcher runs until SIGTERM, SIGINT or SIGHUP, and stops every store it started
+// before it ends.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -27,6 +32,28 @@
 #include "demo_store.h"
 
 namespace {
+
+// Every running store, by the connection that asked for it. The stores live here rather than on
+// their connection's thread so that the signal thread can stop them all before the launcher ends.
+std::mutex storesMutex;
+std::map<int, std::unique_ptr<testsupport::DemoStore>> stores;
+
+bool HasStore(int fd) {
+  const std::lock_guard lock(storesMutex);
+  return stores.contains(fd);
+}
+
+void StopStore(int fd) {
+  std::unique_ptr<testsupport::DemoStore> store;
+  {
+    const std::lock_guard lock(storesMutex);
+    if (const auto it = stores.find(fd); it != stores.end()) {
+      store = std::move(it->second);
+      stores.erase(it);
+    }
+  }
+  // Stopped outside the lock: a store takes a moment to end, and other connections go on.
+}
 
 bool ReadLine(int fd, std::string& pending, std::string& line) {
   for (;;) {
@@ -57,7 +84,6 @@ void Reply(int fd, const std::string& line) {
 }
 
 void Serve(int fd) {
-  std::unique_ptr<testsupport::DemoStore> store;
   std::string pending;
   std::string line;
   while (ReadLine(fd, pending, line)) {
@@ -65,16 +91,21 @@ void Serve(int fd) {
     const std::string argument =
         line.size() > command.size() ? line.substr(command.size() + 1) : "";
     try {
-      if (command == "START" && !store) {
+      if (command == "START" && !HasStore(fd)) {
         const auto request = nlohmann::json::parse(argument);
         testsupport::DemoStore::Options options;
         options.autoPaySeconds = request.value("auto_pay", 0.0);
         options.verbose = request.value("verbose", false);
-        store = testsupport::DemoStore::Start(request.at("scenario"), options);
-        Reply(fd, "OK " + nlohmann::json{{"base_url", store->BaseUrl()},
-                                         {"ca_file", store->CaFile()},
-                                         {"state_dir", store->StateDir()}}
-                              .dump());
+        auto store = testsupport::DemoStore::Start(request.at("scenario"), options);
+        const std::string reply = "OK " + nlohmann::json{{"base_url", store->BaseUrl()},
+                                                         {"ca_file", store->CaFile()},
+                                                         {"state_dir", store->StateDir()}}
+                                              .dump();
+        {
+          const std::lock_guard lock(storesMutex);
+          stores.emplace(fd, std::move(store));
+        }
+        Reply(fd, reply);
       } else if (command == "FULL") {
         std::filesystem::create_symlink("/dev/full", argument);
         Reply(fd, "OK");
@@ -85,7 +116,7 @@ void Serve(int fd) {
         }
         Reply(fd, "OK");
       } else if (command == "STOP") {
-        store.reset();
+        StopStore(fd);
         Reply(fd, "OK");
       } else {
         Reply(fd, "ERROR unknown request: " + command);
@@ -94,13 +125,31 @@ void Serve(int fd) {
       Reply(fd, std::string("ERROR ") + error.what());
     }
   }
-  store.reset();
+  StopStore(fd);
   ::close(fd);
+}
+
+// Waits for the end signals (blocked in every thread) and stops the stores before the launcher
+// ends; the lock stays held so that no connection starts another store meanwhile.
+[[noreturn]] void StopAllOnSignal(sigset_t signals) {
+  int received = 0;
+  ::sigwait(&signals, &received);
+  std::lock_guard lock(storesMutex);
+  stores.clear();
+  std::_Exit(0);
 }
 
 }  // namespace
 
 int main() {
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGTERM);
+  sigaddset(&endSignals, SIGINT);
+  sigaddset(&endSignals, SIGHUP);
+  ::pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+  std::thread(StopAllOnSignal, endSignals).detach();
+
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
