@@ -8,6 +8,10 @@ build_engine_driver() {
   if [[ -f "$tree/platform/files.h" ]]; then
     platform=("$tree/platform/linux/files_linux.cpp" "$tree/platform/linux/os_linux.cpp")
   fi
+  # The user's folders, which the engine's default save folder asks for.
+  if [[ -f "$tree/platform/user_folders.h" ]]; then
+    platform+=("$tree/platform/linux/user_folders_linux.cpp" "$tree/platform/user_dirs.cpp")
+  fi
   g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$tree" \
     "$(dirname "${BASH_SOURCE[0]}")/engine_bench_main.cpp" "$tree"/download/*.cpp \
     "$tree/exec/thread_pool.cpp" "${platform[@]}" -lcurl -lssl -lcrypto -o "$out"
