@@ -4,7 +4,8 @@
     bench/report.py --figures DIR --command "scripts/bench" --out bench/RESULTS.md
 
 DIR holds identity.json (Google Benchmark's JSON), engine.jsonl (one line per file set from
-bench/download/run.sh), startup.json, download.json and client-peers.json (bench/client/run.sh).
+bench/download/run.sh), startup.json, download.json and client-peers.json (bench/client/run.sh),
+and, when the Windows build was measured, wine.jsonl (bench/download/wine.sh).
 """
 import argparse
 import datetime
@@ -106,9 +107,23 @@ def main():
         rows.append([f"UI: longest / 99th-percentile tick delay, {big_order}",
                      f"{big['ui_longest_ms']:.1f} / {big['ui_p99_ms']:.1f} ms", "", "", "", "",
                      "none set", ""])
+    wine_path = fig("wine.jsonl")
+    wine_sets = ([json.loads(line) for line in open(wine_path) if line.strip()]
+                 if os.path.exists(wine_path) else [])
+    for wine in wine_sets:
+        linux_wall, wine_wall = wine["linux"]["wall_s"], wine["wine"]["wall_s"]
+        rows.append([f"Engine wall time, {wine['label']} (Linux's engine in the peer column)",
+                     f"{wine_wall:.2f} s", f"{linux_wall:.2f} s", "",
+                     f"{wine_wall / linux_wall:.2f}", "", "none (Wine's cost)", ""])
     big_text = ""
+    if wine_sets:
+        big_text += """- Windows under Wine: `bench/download/wine.sh` builds the engine driver for Linux and, with
+  MinGW-w64 on the libraries of `scripts/windows-deps`, for Windows, and runs the two in turn
+  (three rounds, medians) on 32 files from the same nginx. Under Wine every receive is a round trip
+  to the Wine server: the figure is Wine's cost, not a measure of Windows.
+"""
     if big:
-        big_text = f"""- Order of any size: the same walk (`--no-pause --no-capture`) buys an {big_order} from
+        big_text += f"""- Order of any size: the same walk (`--no-pause --no-capture`) buys an {big_order} from
   the demo store; every file is checked for its size. The time runs from the press of "开始下载"
   to the end-of-downloads box; the peak of the client's open descriptors is sampled every 20 ms
   from /proc.

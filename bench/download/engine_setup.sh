@@ -34,3 +34,17 @@ open_work_folder() {
   nginx_pid=""
   trap 'if [[ -n "$nginx_pid" ]]; then kill "$nginx_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 }
+
+# build_engine_driver_windows TREE DEPS OUT: the same driver for Windows (OUT.exe), cross-built
+# with MinGW-w64 on the static OpenSSL, libcurl and zlib that scripts/windows-deps left in DEPS.
+build_engine_driver_windows() {
+  local tree=$1 deps=$2 out=$3
+  local libs
+  libs=$(PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" pkg-config --static --libs libcurl)
+  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -DNDEBUG -DCURL_STATICLIB -I"$tree" \
+    -isystem "$deps/include" \
+    "$(dirname "${BASH_SOURCE[0]}")/engine_bench_main.cpp" "$tree"/download/*.cpp \
+    "$tree/exec/thread_pool.cpp" "$tree/platform/user_dirs.cpp" \
+    "$tree"/platform/windows/{files_win,os_win,text_win,user_folders_win}.cpp \
+    -static -L"$deps/lib" $libs -lshell32 -lole32 -luuid -o "$out"
+}
