@@ -33,6 +33,8 @@ void CDownloader::SetReportBox(ReportBox reportBox) { reportBox_ = std::move(rep
 
 void CDownloader::RefuseRepeatedName() { repeatedName_ = true; }
 
+void CDownloader::SetExpectedSha256(std::string sha256) { expectedSha256_ = std::move(sha256); }
+
 void CDownloader::CreateDirectories(const std::string& path) {
   download::CreateDirectoryChain(path);
 }
@@ -173,16 +175,20 @@ bool CDownloader::Start() {
 bool CDownloader::BeginFromPlan(const download::StartPlan& plan) {
   switch (plan.action) {
     case download::StartAction::KeepFinal:
+      if (!MatchesDigest(FinalPath())) {
+        // Not the file the store names: fetched anew, and it replaces this one only if whole.
+        return FetchAgainAfterDigestMismatch();
+      }
       SetState(download::TransferState::Done);
       return true;
     case download::StartAction::TakeTemporary:
-      return MoveToFinalName();
+      return MoveToFinalNameIfIntact();
     case download::StartAction::CreateEmpty:
       if (!PrepareRequest(0, {})) {
         return false;
       }
       file_.reset();
-      return MoveToFinalName();
+      return MoveToFinalNameIfIntact();
     case download::StartAction::Resume:
       if (!PrepareRequest(plan.offset, plan.ifRange)) {
         return false;
@@ -212,7 +218,19 @@ bool CDownloader::PrepareRequest(std::int64_t offset, const std::string& ifRange
     FailOnFileError(errno);
     return false;
   }
+  HashKeptPrefix(offset);
   return true;
+}
+
+void CDownloader::HashKeptPrefix(std::int64_t offset) {
+  if (expectedSha256_.empty() || (offset > 0 && offset == hash_.Bytes())) {
+    return;  // no digest to check, or the hash already ends where the kept bytes end
+  }
+  hash_.Reset();
+  if (offset > 0) {
+    // A short read leaves the hash behind the file; the final check then reads the whole file.
+    download::HashFilePrefix(TemporaryPath(), offset, hash_);
+  }
 }
 
 void CDownloader::ConfigureTransfer() {
@@ -328,6 +346,7 @@ bool CDownloader::AcceptFreshAnswer() {
     writeError_ = errno != 0 ? errno : EIO;
     return false;
   }
+  HashKeptPrefix(0);
   return true;
 }
 
@@ -429,7 +448,42 @@ bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
     }
   }
   // Without an announced length the clean end of the body (libcurl's CURLE_OK) is the end.
+  return MoveToFinalNameIfIntact();
+}
+
+bool CDownloader::MoveToFinalNameIfIntact() {
+  if (!MatchesDigest(TemporaryPath())) {
+    return FetchAgainAfterDigestMismatch();
+  }
   return MoveToFinalName();
+}
+
+bool CDownloader::MatchesDigest(const std::string& path) {
+  if (expectedSha256_.empty()) {
+    return true;
+  }
+  // The hash fed while writing covers the partial file when it ends where the file ends;
+  // anything else (a file from an earlier run, a short read of the kept bytes) is read again.
+  const auto onDisk = download::RegularFileSize(path);
+  const bool hashedWhileWriting = path == TemporaryPath() && onDisk && *onDisk == hash_.Bytes();
+  const std::string actual = hashedWhileWriting ? hash_.FinishHex() : download::FileSha256(path);
+  return actual == expectedSha256_;
+}
+
+bool CDownloader::FetchAgainAfterDigestMismatch() {
+  // Bytes that are not the file are never kept, not even as the start of a resume.
+  const std::string temporaryPath = TemporaryPath();
+  download::RemoveRegularFile(temporaryPath);
+  download::ForgetValidator(temporaryPath);
+  if (refetchedForDigest_ || stopped_ || !running_) {
+    Fail(download::TransferFailure::DigestMismatch);
+    return false;
+  }
+  refetchedForDigest_ = true;
+  if (!PrepareRequest(0, {})) {
+    return false;
+  }
+  return Perform();
 }
 
 bool CDownloader::MoveToFinalName() {

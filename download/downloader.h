@@ -23,6 +23,7 @@
 
 #include "download/curl_resources.h"
 #include "download/downloader_callback.h"
+#include "download/file_digest.h"
 #include "download/response_head.h"
 #include "download/resume_plan.h"
 #include "download/transfer_failure.h"
@@ -62,6 +63,11 @@ class CDownloader {
   // try that lengthened the partial file starts the count anew); the program uses 1, 2, 4, 8 and
   // 16 s, tests shorter ones. None (the default): every failure reports 600 at once.
   void SetRetryDelays(std::vector<std::chrono::milliseconds> delays);
+  // Set before the first StartOrResume. The SHA-256 the store names for the file, as 64
+  // lowercase hex digits (empty: none, and the bytes are taken as they come). With one, the file
+  // takes its final name only when its bytes match; otherwise it is fetched once more from byte
+  // 0, and a second mismatch fails it (DigestMismatch) without leaving the bytes behind.
+  void SetExpectedSha256(std::string sha256);
 
   // The pool task: probes and starts the transfer, or, once the transfer has been started,
   // continues it after a pause. A task that finds another one probing this file ends at once.
@@ -135,6 +141,15 @@ class CDownloader {
   bool AcceptResponse();
   bool FinishTransfer(CURLcode result, bool fileClosed);
   bool MoveToFinalName();
+  // The complete partial file takes its final name if its bytes match the store's digest.
+  bool MoveToFinalNameIfIntact();
+  // The file at path (complete) matches the store's digest, or the store names none.
+  bool MatchesDigest(const std::string& path);
+  // Deletes the partial file and fetches the file once more from byte 0; after a second
+  // mismatch the file fails.
+  bool FetchAgainAfterDigestMismatch();
+  // Sets the running hash to the partial file's first offset bytes before they are appended to.
+  void HashKeptPrefix(std::int64_t offset);
   void Fail(download::TransferFailure why);
   void FailOnFileError(int error);
   void ApplyPauseRequest();
@@ -204,6 +219,13 @@ class CDownloader {
   bool awaitingAnswer_ = false;
   bool restartRequested_ = false;
   int writeError_ = 0;
+
+  // The store's digest of the file (empty: none); the hash of the partial file's bytes from its
+  // first one, fed as they are written (transfer's thread); whether the file was fetched anew
+  // once after a mismatch.
+  std::string expectedSha256_;
+  download::Sha256 hash_;
+  bool refetchedForDigest_ = false;
 
   std::string caFile_;
   ReportBox reportBox_;

@@ -33,6 +33,9 @@ std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count
   if (written != count) {
     self->writeError_ = errno != 0 ? errno : EIO;
   }
+  if (!self->expectedSha256_.empty()) {
+    self->hash_.Update(data, written * size);
+  }
   return written;
 }
 

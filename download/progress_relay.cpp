@@ -23,11 +23,12 @@ bool ProgressRelay::PushProgress(TransferEvent event) {
   return false;  // progress waits for the periodic drain
 }
 
-bool ProgressRelay::PushState(std::int32_t index, int code) {
+bool ProgressRelay::PushState(std::int32_t index, int code, TransferFailure failure) {
   TransferEvent event;
   event.kind = TransferEvent::Kind::State;
   event.index = index;
   event.code = code;
+  event.failure = failure;
   return PushOther(std::move(event));
 }
 

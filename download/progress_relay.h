@@ -28,8 +28,9 @@ struct TransferEvent {
   double announced = 0.0;  // Progress
   double received = 0.0;
   double speed = 0.0;
-  std::u16string remaining;                // Progress: remaining time
-  EngineBox box = EngineBox::SizeUnknown;  // Box: which one the page shows
+  std::u16string remaining;                         // Progress: remaining time
+  EngineBox box = EngineBox::SizeUnknown;           // Box: which one the page shows
+  TransferFailure failure = TransferFailure::None;  // State of a failed file: why it failed
 };
 
 class ProgressRelay {
@@ -42,7 +43,7 @@ class ProgressRelay {
   // Each returns true when the caller should ask the UI thread for an immediate drain (the first
   // report other than progress since the last drain); progress waits for the periodic drain.
   bool PushProgress(TransferEvent event);
-  bool PushState(std::int32_t index, int code);
+  bool PushState(std::int32_t index, int code, TransferFailure failure = TransferFailure::None);
   bool PushRetry(std::int32_t index, int attempt, int attempts);
   bool PushBox(std::int32_t index, EngineBox box);
 

@@ -13,6 +13,7 @@ enum class TransferFailure {
   Refused,           // the server or the list refuses the file for good (4xx, bad name, trust)
   DiskFull,          // the disk or the user's quota has no room left
   FolderUnwritable,  // the save folder cannot be created or written
+  DigestMismatch,    // twice the bytes that arrived were not those the store's digest names
 };
 
 struct FailureClass {

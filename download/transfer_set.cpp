@@ -36,6 +36,7 @@ bool TransferSet::Replace(const std::vector<TransferFile>& files) {
     entry->downloader = std::make_unique<CDownloader>(file.url, file.fileName, file.index, this);
     entry->downloader->SetCaFile(options_.caFile);
     entry->downloader->SetRetryDelays(options_.retryDelays);
+    entry->downloader->SetExpectedSha256(file.sha256);
     if (repeated[position++]) entry->downloader->RefuseRepeatedName();
     const std::int32_t index = file.index;
     // The engine's message box becomes a report: the UI thread shows it when it drains, and the
@@ -174,18 +175,20 @@ void TransferSet::OnHeaderLine(int, std::string) {}
 
 void TransferSet::OnStateChanged(int index, int code) {
   bool finishedLast = false;
+  TransferFailure failure = TransferFailure::None;
   // A downloader reports done or failed once; the counter counts those reports.
   if (IsFinishingState(code)) {
     auto found = entries_.find(index);
     if (found != entries_.end()) {
       if (code == CDownloader::StateFailed) {
         anyFailed_ = true;
+        failure = found->second->downloader->Failure();  // set before the report
         NoteDiskProblem(*found->second->downloader);
       }
       finishedLast = finished_.FinishOne();
     }
   }
-  bool drainNow = relay_.PushState(index, code);
+  bool drainNow = relay_.PushState(index, code, failure);
   if (finishedLast) {
     allFinished_ = true;  // after the state went into the relay, so the same drain carries both
     drainNow = true;

@@ -43,6 +43,7 @@ struct TransferFile {
   std::int32_t index = 0;
   std::string url;       // UTF-8
   std::string fileName;  // a plain name in the locale's code set
+  std::string sha256;    // the store's digest of the file, 64 lowercase hex digits; empty: none
 };
 
 class TransferSet final : public CDownloaderCallback {

@@ -85,7 +85,7 @@ void DownloadPage::BuildRows(const std::vector<store::FileEntry>& entries) {
     // The URL passes through the locale's code set as the file name does, so both name the
     // same characters.
     files.push_back({entry.index, platform::AnsiToUtf8(platform::Utf8ToAnsi(entry.url)),
-                     platform::Utf8ToAnsi(entry.file)});
+                     platform::Utf8ToAnsi(entry.file), entry.sha256});
     row->SetTag(static_cast<std::uintptr_t>(entry.index));
     list->Add(std::move(row));
     rows_.emplace(entry.index, controls);
@@ -244,7 +244,7 @@ void DownloadPage::ApplyTransferEvent(const download::TransferEvent& event) {
     return;
   }
   if (download::IsFinishingState(event.code)) state->SetTag(1);
-  state->SetText(download::StateText(event.code));
+  state->SetText(RowStateText(event.code, event.failure));
 }
 
 void DownloadPage::StopTransfers() {

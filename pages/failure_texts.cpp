@@ -1,5 +1,8 @@
 #include "pages/failure_texts.h"
 
+#include "download/downloader.h"
+#include "download/progress_text.h"
+
 namespace pages {
 
 BoxText EngineBoxText(download::EngineBox box) {
@@ -8,6 +11,13 @@ BoxText EngineBoxText(download::EngineBox box) {
       break;
   }
   return {u"获取文件大小失败，请联系客服！", u"错误"};
+}
+
+std::u16string RowStateText(int code, download::TransferFailure failure) {
+  if (code == CDownloader::StateFailed && failure == download::TransferFailure::DigestMismatch) {
+    return u"校验失败";
+  }
+  return download::StateText(code);
 }
 
 std::optional<std::u16string> DiskProblemText(download::TransferFailure failure,

@@ -15,6 +15,10 @@ struct BoxText {
 
 BoxText EngineBoxText(download::EngineBox box);
 
+// A row's state text: the failures with a word of their own ("校验失败": the bytes did not match
+// the store's digest) say it, every other code reads as its state.
+std::u16string RowStateText(int code, download::TransferFailure failure);
+
 // The box text for a failure the user has to fix, naming the folder; nullopt for the others.
 std::optional<std::u16string> DiskProblemText(download::TransferFailure failure,
                                               const std::u16string& folder);

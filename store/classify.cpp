@@ -134,6 +134,18 @@ StatusResult ClassifyStatusReply(const Reply& reply) {
   return result;
 }
 
+std::string ReadSha256(const nlohmann::json& value) {
+  constexpr std::size_t kHexDigits = 64;
+  if (!value.is_string()) return {};
+  std::string digest = value.get<std::string>();
+  if (digest.size() != kHexDigits) return {};
+  for (char& c : digest) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+  }
+  return digest;
+}
+
 std::vector<FileEntry> ReadFileEntries(const nlohmann::json& files) {
   std::vector<FileEntry> entries;
   if (!files.is_array()) return entries;
@@ -144,7 +156,8 @@ std::vector<FileEntry> ReadFileEntries(const nlohmann::json& files) {
                         entry["file"].is_string() && entry["url"].is_string();
     if (usable) {
       entries.push_back({index, entry["name"].get<std::string>(), entry["file"].get<std::string>(),
-                         entry["url"].get<std::string>()});
+                         entry["url"].get<std::string>(),
+                         entry.contains("sha256") ? ReadSha256(entry["sha256"]) : std::string()});
     }
     ++index;
   }

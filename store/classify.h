@@ -75,6 +75,9 @@ struct FileEntry {
   std::string name;        // UTF-8 description
   std::string file;        // UTF-8 file name
   std::string url;
+  // The SHA-256 the store names for the file, as 64 lowercase hex digits; empty when the entry
+  // names none or its "sha256" is not 64 hex digits (a malformed digest is no digest).
+  std::string sha256;
 };
 
 struct StatusResult {
@@ -88,11 +91,16 @@ struct StatusResult {
 
 StatusResult ClassifyStatusReply(const Reply& reply);
 
+// A digest member as the engine takes it: 64 hex digits in either case become lowercase; any
+// other value gives "" (no digest).
+std::string ReadSha256(const nlohmann::json& value);
+
 inline constexpr std::int32_t kStatusScanned = 1;
 inline constexpr std::int32_t kStatusPaid = 2;
 
-// The usable entries of a data.files array: objects holding string name, file and url. Anything
-// else is skipped without shifting the positions of the entries after it.
+// The usable entries of a data.files array: objects holding string name, file and url, and
+// optionally sha256. Anything else is skipped without shifting the positions of the entries
+// after it.
 std::vector<FileEntry> ReadFileEntries(const nlohmann::json& files);
 
 }  // namespace store

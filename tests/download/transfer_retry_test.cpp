@@ -54,7 +54,7 @@ class TransferRetryTest : public ::testing::Test {
                      testsupport::GeneratedFileBytes(file, 0, partialBytes));
     }
     return std::make_unique<SetDriver>(
-        std::vector<download::TransferFile>{{0, store_->FileUrl(file), file}}, store_->CaFile(),
+        std::vector<download::TransferFile>{{0, store_->FileUrl(file), file, {}}}, store_->CaFile(),
         std::move(delays));
   }
 
@@ -166,7 +166,7 @@ TEST_F(TransferRetryTest, TriesThatBringNothingRunOutEvenAfterProgress) {
     download::SetSaveFolder(dir.Path().string());
     store_->ClearRequests();
     store_->SetFileFault(kLongFile, c.fault);
-    SetDriver list({{0, store_->FileUrl(kLongFile), kLongFile}}, store_->CaFile(),
+    SetDriver list({{0, store_->FileUrl(kLongFile), kLongFile, {}}}, store_->CaFile(),
                    {20ms, 20ms, 20ms, 20ms, 20ms});
     list.Set().StartAll();
     ASSERT_TRUE(list.PumpUntil([&] { return list.AllFinishedReports() > 0; }, 60s));

@@ -56,7 +56,7 @@ class TransferSetTest : public ::testing::Test {
     download::SetSaveFolder(dir_.Path().string());
     std::vector<download::TransferFile> files;
     for (int i = 0; i < kFiles; ++i) {
-      files.push_back({i, store_->FileUrl(name(i)), name(i)});
+      files.push_back({i, store_->FileUrl(name(i)), name(i), {}});
     }
     return std::make_unique<SetDriver>(files, store_->CaFile(),
                                        download::TransferSet::DefaultRetryDelays());
@@ -150,10 +150,10 @@ TEST_F(TransferSetTest, RepeatedNamesAndAFullDiskEndEveryRowAndNameTheDiskOnce) 
     fullDisk.push_back(store_->LinkToFullDevice(dir_ / (std::string(name) + ".tmp")));
   }
   const std::vector<download::TransferFile> files = {
-      {0, store_->FileUrl(CycleName(0)), "one.bin"},
-      {1, store_->FileUrl(CycleName(1)), "one.bin"},
-      {2, store_->FileUrl(CycleName(2)), "full1.bin"},
-      {3, store_->FileUrl(CycleName(3)), "full2.bin"}};
+      {0, store_->FileUrl(CycleName(0)), "one.bin", {}},
+      {1, store_->FileUrl(CycleName(1)), "one.bin", {}},
+      {2, store_->FileUrl(CycleName(2)), "full1.bin", {}},
+      {3, store_->FileUrl(CycleName(3)), "full2.bin", {}}};
   SetDriver list(files, store_->CaFile(), download::TransferSet::DefaultRetryDelays());
   list.Set().StartAll();
   ASSERT_TRUE(list.PumpUntil([&] { return list.AllFinishedReports() > 0; }, 60s))

@@ -2,6 +2,7 @@
 // all transfers, the end of all files, and the file list of an earlier order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "download/save_folder.h"
@@ -162,8 +163,13 @@ TEST_F(DownloadPageTest, PauseContinueAndTheEndOfAllFiles) {
 }
 
 TEST_F(DownloadPageTest, AFailedFileEndsWithTheFailureBoxAndTheProgramGoesOn) {
-  Open(WithFileFault(1, {{"status", 404}}));
-  Build(world->FileList({"game.bin", "trainer.bin", "readme.txt"}));
+  // The trainer is missing; the readme arrives with a wrong byte every time, against its digest.
+  json scenario = WithFileFault(1, {{"status", 404}});
+  scenario["files"][2]["fault"] = {{"corrupt", true}};
+  Open(scenario);
+  json files = world->FileList({"game.bin", "trainer.bin", "readme.txt"});
+  files[2]["sha256"] = testsupport::Sha256Hex("hello\n");
+  Build(files);
   page->OnDownloadClicked();
   ASSERT_TRUE(world->host.PumpUntil(
       [&] {
@@ -175,6 +181,8 @@ TEST_F(DownloadPageTest, AFailedFileEndsWithTheFailureBoxAndTheProgramGoesOn) {
   world->host.Pump(std::chrono::milliseconds(200));
   EXPECT_EQ(world->host.Boxes().back().text, u"部分文件下载失败，请重新打开程序继续下载。");
   EXPECT_EQ(RowText(1, u"State"), u"下载失败");
+  EXPECT_EQ(RowText(2, u"State"), u"校验失败");
+  EXPECT_FALSE(std::filesystem::exists(world->saveDir / "readme.txt"));
   EXPECT_TRUE(exits.empty());
   EXPECT_TRUE(world->opener->Opened().empty());
   EXPECT_FALSE(world->host.Find(u"ToDownload")->IsVisible());

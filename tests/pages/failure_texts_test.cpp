@@ -15,6 +15,16 @@ TEST(FailureTexts, BoxesAndWhatOnlyTheUserCanFix) {
             u"无法写入下载文件夹：/d");
   EXPECT_EQ(DiskProblemText(download::TransferFailure::Network, u"/d"), std::nullopt);
   EXPECT_EQ(DiskProblemText(download::TransferFailure::Refused, u"/d"), std::nullopt);
+  EXPECT_EQ(DiskProblemText(download::TransferFailure::DigestMismatch, u"/d"), std::nullopt);
+}
+
+TEST(FailureTexts, RowStates) {
+  using download::TransferFailure;
+  EXPECT_EQ(RowStateText(600, TransferFailure::DigestMismatch), u"校验失败");
+  EXPECT_EQ(RowStateText(600, TransferFailure::Network), u"下载失败");
+  EXPECT_EQ(RowStateText(600, TransferFailure::None), u"下载失败");
+  EXPECT_EQ(RowStateText(0, TransferFailure::None), u"下载成功");
+  EXPECT_EQ(RowStateText(300, TransferFailure::None), u"下载暂停");
 }
 
 }  // namespace

@@ -268,6 +268,39 @@ TEST(StatusReplyTest, FileEntriesSkipIncompleteOnesAndKeepPositions) {
   EXPECT_EQ(entries[0].url, "https://s/files/a.bin");
   EXPECT_EQ(entries[1].index, 4);
   EXPECT_EQ(entries[1].file, "d.bin");
+  EXPECT_EQ(entries[1].sha256, "");
+}
+
+TEST(StatusReplyTest, FileDigestsAreSixtyFourHexDigitsOrNone) {
+  const std::string lower(64, 'a');
+  const std::string digits = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  const struct {
+    const char* what;
+    nlohmann::json sha256;
+    std::string read;
+  } cases[] = {
+      {"lowercase", lower, lower},
+      {"uppercase is read as lowercase", std::string(64, 'A'), lower},
+      {"mixed case and digits", "0123456789ABCDEF0123456789abcdef0123456789ABCDEF0123456789abcdef",
+       digits},
+      {"63 digits", std::string(63, 'a'), ""},
+      {"65 digits", std::string(65, 'a'), ""},
+      {"a letter that is no hex digit", std::string(63, 'a') + "g", ""},
+      {"blanks around it", " " + std::string(62, 'a') + " ", ""},
+      {"a \"sha256:\" prefix", "sha256:" + std::string(57, 'a'), ""},
+      {"a number", 12345, ""},
+      {"null", nullptr, ""},
+      {"an array", nlohmann::json::array({lower}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    nlohmann::json files = nlohmann::json::array();
+    files.push_back(
+        {{"name", "n"}, {"file", "f.bin"}, {"url", "https://s/f.bin"}, {"sha256", c.sha256}});
+    const auto entries = store::ReadFileEntries(files);
+    ASSERT_EQ(entries.size(), 1u) << "a malformed digest never costs the file its row";
+    EXPECT_EQ(entries[0].sha256, c.read);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 
 using testsupport::DemoStore;
 using testsupport::GeneratedFileBytes;
+using testsupport::Sha256Hex;
 
 store::RequestFrame FrameFor(const DemoStore& demo) {
   return {demo.BaseUrl(), demo.CaFile(), "Mozilla/5.0 (test) Tarnwick/1.0", "main"};
@@ -35,10 +36,12 @@ std::string PathOf(const std::string& url) {
   return url.substr(url.find('/', std::string("https://").size()));
 }
 
+constexpr std::uint64_t kGameSize = 300000;
+
 nlohmann::json ScenarioWithFiles() {
   auto scenario = DemoStore::SampleScenario();
   scenario["files"] = nlohmann::json::array({
-      {{"name", "本体"}, {"file", "game.bin"}, {"size", 300000}},
+      {{"name", "本体"}, {"file", "game.bin"}, {"size", kGameSize}},
       {{"name", "教程"}, {"file", "readme.txt"}, {"content", "0123456789abcdef"}},
       {{"name", "巨型"}, {"file", "huge.bin"}, {"size", 3221225472ULL}},
       {{"name", "说明"}, {"file", "安装 说明.txt"}, {"content", "中文名"}},
@@ -130,6 +133,10 @@ TEST(DemoStoreOrderTest, MovesFromUnpaidToScannedToPaidThroughThePayUrl) {
   EXPECT_EQ(files[0].name, "本体");
   EXPECT_EQ(files[0].file, "game.bin");
   EXPECT_EQ(files[0].url, demo->FileUrl("game.bin"));
+  EXPECT_EQ(files[0].sha256, Sha256Hex(testsupport::GeneratedFileBytes("game.bin", 0, kGameSize)))
+      << "the store names the digest of the bytes it serves";
+  EXPECT_EQ(files[1].sha256, Sha256Hex("0123456789abcdef"));
+  EXPECT_EQ(files[2].sha256, "") << "no digest for a file of several GiB";
 
   // Opening the pay page again never moves a paid order back.
   ASSERT_TRUE(client->Get(("/pay/" + orderSn).c_str()));

@@ -21,6 +21,7 @@ FileFault ParseFileFault(const nlohmann::json& fault) {
   if (fault.contains("size")) parsed.size = fault["size"].get<std::uint64_t>();
   parsed.validator = fault.value("validator", std::string("etag"));
   parsed.rangeReply = fault.value("range_reply", std::string());
+  parsed.corrupt = fault.value("corrupt", false);
   return parsed;
 }
 

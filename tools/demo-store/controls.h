@@ -20,7 +20,8 @@ struct Request;
 namespace demostore {
 
 // Fault switches of one delivered file. JSON keys: status, body, no_length, ignore_range,
-// reset_at, stall_at, stall_seconds, throttle, version, size, validator, range_reply, times, then
+// reset_at, stall_at, stall_seconds, throttle, version, size, validator, range_reply, corrupt,
+// times, then
 // (the switches that apply once times is used up), skip (that many requests first see none).
 struct FileFault {
   std::optional<int> status;        // answer this status with a short body instead of the file
@@ -40,6 +41,9 @@ struct FileFault {
   // How a range is answered wrongly: "" (correctly), "from_zero" (206 announcing and sending the
   // whole file) or "star" (206 with "Content-Range: bytes */N" and the whole file).
   std::string rangeReply;
+  // Serve the file with one wrong byte (in its middle), length and validator unchanged: what a
+  // bad proxy or disk does, which only the file's digest can tell.
+  bool corrupt = false;
 };
 
 FileFault ParseFileFault(const nlohmann::json& fault);

@@ -155,6 +155,12 @@ auto MakeSender(StoreService& service, std::shared_ptr<ByteSource> source, FileF
       chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, limit - offset));
     std::string buffer(chunk, '\0');
     if (!source->Read(start + offset, buffer.data(), chunk)) return false;
+    if (fault.corrupt) {
+      const std::uint64_t wrong = source->Size() / 2;
+      if (wrong >= start + offset && wrong < start + offset + chunk) {
+        buffer[static_cast<std::size_t>(wrong - start - offset)] ^= static_cast<char>(0xFF);
+      }
+    }
     return sink.write(buffer.data(), chunk);
   };
 }

@@ -153,10 +153,15 @@ void HandleStatus(StoreService& service, const httplib::Request& req, httplib::R
   if (order->status == 2) {
     data["files"] = nlohmann::json::array();
     for (const auto& file : service.scenario.files) {
-      data["files"].push_back(
-          {{"name", file.name},
-           {"file", file.file},
-           {"url", file.url ? *file.url : service.baseUrl + "/files/" + PercentEncode(file.file)}});
+      nlohmann::json entry{
+          {"name", file.name},
+          {"file", file.file},
+          {"url", file.url ? *file.url : service.baseUrl + "/files/" + PercentEncode(file.file)}};
+      // The client checks the bytes it receives against it; a file served elsewhere has none.
+      if (std::string digest = service.digests.Sha256(file); !digest.empty()) {
+        entry["sha256"] = std::move(digest);
+      }
+      data["files"].push_back(std::move(entry));
     }
   }
   SendEnvelope(res, 200, "ok", std::move(data));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "controls.h"
+#include "file_digests.h"
 #include "order_book.h"
 #include "scenario.h"
 
@@ -19,6 +20,7 @@ struct StoreService {
   Scenario scenario;
   OrderBook orders;
   Controls controls;
+  FileDigests digests;
   std::string baseUrl;  // https://127.0.0.1:PORT, known once the port is bound
   bool adminEnabled = false;
   bool verbose = false;
