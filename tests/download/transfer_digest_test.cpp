@@ -13,6 +13,7 @@
 #include "download/downloader.h"
 #include "download/resume_plan.h"
 #include "download/save_folder.h"
+#include "sha256_hex.h"
 #include "transfer_support.h"
 
 namespace downloadtest {

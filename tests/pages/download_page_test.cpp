@@ -10,6 +10,7 @@
 #include "pages/download_page.h"
 #include "pages/skin_names.h"
 #include "platform/text.h"
+#include "sha256_hex.h"
 #include "tests/pages/page_fixture.h"
 
 namespace {

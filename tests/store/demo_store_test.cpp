@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "demo_store.h"
+#include "sha256_hex.h"
 #include "store/classify.h"
 #include "store/endpoints.h"
 

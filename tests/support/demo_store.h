@@ -104,7 +104,4 @@ class DemoStore {
 std::string GeneratedFileBytes(const std::string& file, std::uint64_t offset, std::size_t length,
                                std::uint64_t version = 0);
 
-// The SHA-256 of bytes as the store's status reply names a file's digest: 64 lowercase hex digits.
-std::string Sha256Hex(const std::string& bytes);
-
 }  // namespace testsupport
