@@ -61,7 +61,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     dup2(log, STDOUT_FILENO);
     dup2(log, STDERR_FILENO);
-    execv(cargs[0], cargs.data());
+    execvp(cargs[0], cargs.data());  // a bare name (setpriv) is looked up in PATH
     _exit(127);
   }
   close(log);

@@ -11,7 +11,8 @@
 
 namespace packagetest {
 
-// Runs `argv` with the current environment plus `env`, standard output and error appended to
+// Runs `argv` (its first element looked up in PATH when it has no slash) with the current
+// environment plus `env`, standard output and error appended to
 // `logPath`. Stop() (also run by the destructor) sends SIGTERM, waits up to 5 s, then SIGKILL.
 class ChildProcess {
  public:
@@ -23,6 +24,7 @@ class ChildProcess {
 
   bool Running();
   void Stop();
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
