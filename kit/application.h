@@ -1,7 +1,7 @@
 #pragma once
-// The kit's process-wide object: owns the Qt application, the skin archive held in memory and
-// the fatal-exit path. Create exactly one, on the main thread, before any window; it does not
-// run an event loop of its own (modal runs drive the loop).
+// The kit's process-wide object: owns the backend (and with it the system's application object),
+// the skin archive held in memory and the fatal-exit path. Create exactly one, on the main thread,
+// before any window; it does not run an event loop of its own (modal runs drive the loop).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +25,7 @@ class Application {
   // False when the bytes are not a readable ZIP archive (the previous skin is then dropped).
   bool SetSkinZip(std::string_view zipBytes);
   bool HasSkin() const;
-  // The embedded skin resource (":/ZIPRES/131"); empty when the program has none.
+  // The embedded skin resource (ZIPRES 131); empty when the program has none.
   static std::string LoadEmbeddedSkin();
 
   // Reads one file of the skin ("ReleaseDlg.xml", "Common/bk.png"; "\" accepted as separator).

@@ -31,6 +31,9 @@ class Container : public Control {
   void Attach(PaintManager* manager, Container* parent) override;
   void SetPos(Rect rect) override;
   void SetEnabled(bool enabled) override;
+  // Where `child` may draw and take the mouse (the container's own rectangle unless it keeps
+  // parts of itself apart, as a list keeps its rows below its header).
+  virtual Rect ChildClip(const Control& child) const { return GetPos(); }
 
  protected:
   // The area children are laid out in (position minus inset).

@@ -3,7 +3,6 @@
 // the skin attributes every control understands, and painting of background/foreground images.
 // Controls belong to their window's paint manager and to the user interface thread.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,10 +14,9 @@ class Container;
 class PaintManager;
 
 namespace detail {
-class ControlWidget;
 class Painter;
-struct ControlPeer;
-enum class MouseAction { Enter, Leave, Press, Release, DoubleClick, Wheel };
+struct KeyEvent;
+enum class MouseAction { Enter, Leave, Move, Press, Release, DoubleClick, Wheel };
 struct MouseInput {
   MouseAction action = MouseAction::Enter;
   Point pos;            // within the control
@@ -97,19 +95,28 @@ class Control {
   // Asks the window to lay its controls out again (after size or visibility changes).
   void NeedParentUpdate();
 
-  // ---- kit internals (used by layouts, the builder and the Qt peer) ----
+  // ---- kit internals (used by layouts, the builder and the window's input routing) ----
   virtual void Attach(PaintManager* manager, Container* parent);
   // Size wanted inside `available`; 0 in a dimension = stretch.
   virtual Size EstimateSize(Size available);
   // Places the control at `rect` (window coordinates).
   virtual void SetPos(Rect rect);
   virtual void Paint(detail::Painter& painter);
+  // Drawn after the controls inside this one (a list's scroll bar).
+  virtual void PaintOverChildren(detail::Painter& painter) {}
   virtual void OnMouse(const detail::MouseInput& input) {}
+  // Keys while the control has the keyboard focus; true when used.
+  virtual bool OnKey(const detail::KeyEvent& key) { return false; }
+  virtual bool IsFocusable() const { return false; }
+  virtual void OnFocusChanged(bool focused) {}
+  bool IsFocused() const;
   // True for controls that take mouse input themselves (buttons, rows, combos); the input of
   // other controls goes on to their parents (and to the window's caption drag).
   virtual bool IsInteractive() const { return false; }
+  // False: the control and everything inside it let the mouse through to what lies beneath.
   virtual bool IsMouseEnabled() const { return mouseEnabled_; }
-  detail::ControlWidget* Widget() const;
+  // The pointer's shape over the control: 0 the parent's, 1 hand, 2 text beam.
+  virtual int GetCursor() const { return cursor_; }
   void SetFloatPos(Rect pos) {
     floatPos_ = pos;
     float_ = true;
@@ -175,7 +182,6 @@ class Control {
   int cursor_ = 0;
   Container* parent_ = nullptr;
   PaintManager* manager_ = nullptr;
-  std::unique_ptr<detail::ControlPeer> peer_;
 };
 
 }  // namespace kit

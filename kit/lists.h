@@ -68,6 +68,8 @@ class Combo : public Container {
   void SetPos(Rect rect) override;
   void SetEnabled(bool enabled) override;
   bool IsInteractive() const override { return true; }
+  bool IsFocusable() const override { return true; }
+  bool OnKey(const detail::KeyEvent& key) override;
 
  protected:
   void LayoutChildren(Rect area) override;
@@ -100,6 +102,8 @@ class List : public VerticalLayout {
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   void OnMouse(const detail::MouseInput& input) override;
   bool IsInteractive() const override { return true; }
+  void PaintOverChildren(detail::Painter& painter) override;
+  Rect ChildClip(const Control& child) const override;
 
   // Builder hook: a ListHeader child of the layout becomes the header.
   bool AddHeader(std::unique_ptr<ListHeader> header);
@@ -110,8 +114,11 @@ class List : public VerticalLayout {
 
  private:
   struct ScrollBar;
+  Rect ThumbRect() const;
+  int ScrollForThumbTop(int thumbTop) const;
   std::unique_ptr<ScrollBar> bar_;
   ListHeader* header_ = nullptr;
+  int bodyTop_ = 0;  // where the rows' part begins (below the header)
   int scroll_ = 0;
   int contentHeight_ = 0;
   int viewHeight_ = 0;

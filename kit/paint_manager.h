@@ -17,6 +17,9 @@ class Control;
 class WindowImplBase;
 
 namespace detail {
+class Canvas;
+class InputRouter;
+class WindowHost;
 struct ImageCache;
 struct LayoutDefaults;
 }  // namespace detail
@@ -58,8 +61,13 @@ class PaintManager {
   // ---- kit internals ----
   void AttachRoot(std::unique_ptr<Control> root);
   std::unique_ptr<Control> DetachRoot();
-  void SetHost(void* host) { host_ = host; }  // the Qt widget controls are parented to
-  void* Host() const { return host_; }
+  void SetHost(detail::WindowHost* host);  // the window the controls are drawn in
+  detail::WindowHost* Host() const { return host_; }
+  // Asks the window to repaint `rect` (window coordinates).
+  void Invalidate(const Rect& rect);
+  // Draws the control tree into `dirty` of the window; `roundCorner` cuts the root's corners.
+  void Paint(detail::Canvas& canvas, const Rect& dirty, Size roundCorner);
+  detail::InputRouter& Input() { return *input_; }
   // Lays the root out again inside the client rectangle given last.
   void Relayout();
   void SetClientRect(Rect rect);
@@ -68,8 +76,8 @@ class PaintManager {
   detail::LayoutDefaults& Defaults() { return *defaults_; }
   // Called by a control that is being destroyed: drops references to it.
   void ForgetControl(const Control* control);
-  const Control* CaptureControl() const { return capture_; }
-  void SetCaptureControl(const Control* control) { capture_ = control; }
+  // Called by a control that was hidden: the pointer and the focus leave it.
+  void ControlHidden(const Control* control);
 
  private:
   WindowImplBase* window_;
@@ -78,11 +86,11 @@ class PaintManager {
   int defaultFont_ = -1;
   std::unique_ptr<detail::ImageCache> images_;
   std::unique_ptr<detail::LayoutDefaults> defaults_;
-  void* host_ = nullptr;
+  std::unique_ptr<detail::InputRouter> input_;
+  detail::WindowHost* host_ = nullptr;
   Rect clientRect_;
   bool inLayout_ = false;
   bool layoutAgain_ = false;
-  const Control* capture_ = nullptr;
 };
 
 }  // namespace kit

@@ -23,7 +23,7 @@ namespace detail {
 class WindowHost;
 struct ModalRun;
 class UiInbox;
-// Qt widgets are released with deleteLater, never inside their own event handlers.
+// Forgets the window before releasing it, so that no late message or tick reaches it.
 struct WindowHostDeleter {
   void operator()(WindowHost* host) const;
 };
@@ -107,10 +107,14 @@ class WindowImplBase {
   PaintManager paintManager_;
   // A window whose layout is missing ends the program (the main window); a popup only fails.
   bool fatalWithoutLayout_ = true;
+  // Set before Create: a popup window (topmost, no task bar entry, closes when clicked away).
+  bool popup_ = false;
+  // Moves the window's top-left to `screen`; grows the window by `extra` (the content follows).
+  void MoveWindowTo(Point screen);
+  void ResizeClient(Size extra);
 
  private:
   friend class detail::WindowHost;
-  void RoundRootCorners();
   std::unique_ptr<detail::WindowHost, detail::WindowHostDeleter> host_;
   std::shared_ptr<bool> alive_;
   // Set once by Create and read by PostMessage on any thread; cleared inside when destroyed.

@@ -1,13 +1,9 @@
 #include "kit/application.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFont>
-#include <QThread>
-
 #include <cstdlib>
 #include <mutex>
 
+#include "backend.h"
 #include "kit/ui_dispatcher.h"
 #include "skin_archive.h"
 #include "values.h"
@@ -15,34 +11,33 @@
 namespace kit {
 namespace {
 Application* g_instance = nullptr;
-}
+detail::Backend* g_backend = nullptr;
+}  // namespace
+
+namespace detail {
+Backend* Backend::Get() { return g_backend; }
+void Backend::Install(Backend* backend) { g_backend = backend; }
+}  // namespace detail
 
 struct Application::Impl {
-  explicit Impl(int& argc, char** argv) : app(argc, argv) {}
-  QApplication app;
-  std::unique_ptr<UiDispatcher> dispatcher;
+  std::unique_ptr<detail::Backend> backend;
   mutable std::mutex skinMutex;
   std::shared_ptr<detail::SkinArchive> skin;
   std::function<void(int)> fatalExit;
 };
 
-Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
+Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
+  impl_->backend = detail::CreatePlatformBackend(argc, argv);
+  detail::Backend::Install(impl_->backend.get());
   g_instance = this;
-  QApplication::setQuitOnLastWindowClosed(false);
-  // The layouts name the usual Windows faces; map them to the installed CJK face.
-  const QStringList cjk{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                        QStringLiteral("DejaVu Sans")};
-  for (const QString& face : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
-                              QStringLiteral("宋体"), QStringLiteral("SimSun")}) {
-    QFont::insertSubstitutions(face, cjk);
-  }
   UiDispatcher::Instance().Restart();
 }
 
 Application::~Application() {
   UiDispatcher::Instance().Shutdown();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   g_instance = nullptr;
+  impl_->backend.reset();
+  detail::Backend::Install(nullptr);
 }
 
 Application* Application::Instance() { return g_instance; }
@@ -60,10 +55,9 @@ bool Application::HasSkin() const {
 }
 
 std::string Application::LoadEmbeddedSkin() {
-  QFile file(QStringLiteral(":/ZIPRES/%1").arg(131));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QByteArray bytes = file.readAll();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  detail::Backend* backend = detail::Backend::Get();
+  if (!backend) return {};
+  return backend->ReadResource(u"ZIPRES", kSkinResourceId).value_or(std::string());
 }
 
 std::optional<std::string> Application::ReadSkinFile(std::string_view path) const {
@@ -73,8 +67,13 @@ std::optional<std::string> Application::ReadSkinFile(std::string_view path) cons
     skin = impl_->skin;
   }
   if (!skin) return std::nullopt;
-  QString q = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-  return skin->Read(detail::NormalizeSkinPath(detail::FromQt(q)));
+  std::string normal(path);
+  for (char& c : normal)
+    if (c == '\\') c = '/';
+  std::string_view rest = normal;
+  while (rest.starts_with("./") || rest.starts_with('/'))
+    rest.remove_prefix(rest.starts_with('/') ? 1 : 2);
+  return skin->Read(std::string(rest));
 }
 
 void Application::SetFatalExitHandler(std::function<void(int)> handler) {
@@ -93,13 +92,12 @@ void Application::FatalExit(int code) {
 }
 
 void Application::ProcessEvents() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (detail::Backend* backend = detail::Backend::Get()) backend->ProcessEvents();
 }
 
 bool Application::IsUiThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
+  detail::Backend* backend = detail::Backend::Get();
+  return backend && backend->IsUiThread();
 }
 
 }  // namespace kit

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "control_widget.h"
 #include "kit/paint_manager.h"
 #include "values.h"
 

@@ -1,10 +1,8 @@
 #include "kit/control.h"
 
-#include <QFontMetrics>
-#include <QPainterPath>
-#include <QWidget>
+#include <algorithm>
 
-#include "control_widget.h"
+#include "input_router.h"
 #include "kit/containers.h"
 #include "kit/paint_manager.h"
 #include "painter.h"
@@ -14,18 +12,20 @@ namespace kit {
 
 using detail::EqualsNoCase;
 
-Control::Control() : peer_(std::make_unique<detail::ControlPeer>()) {}
+Control::Control() = default;
 
 Control::~Control() {
-  if (manager_) manager_->ForgetControl(this);
-  if (peer_->widget) peer_->widget->Detach();
+  if (manager_) {
+    manager_->ForgetControl(this);
+    manager_->Invalidate(pos_);
+  }
 }
-
-detail::ControlWidget* Control::Widget() const { return peer_->widget.data(); }
 
 void Control::Invalidate() {
-  if (peer_->widget) peer_->widget->update();
+  if (manager_) manager_->Invalidate(pos_);
 }
+
+bool Control::IsFocused() const { return manager_ && manager_->Input().Focused() == this; }
 
 void Control::NeedParentUpdate() {
   if (manager_) manager_->Relayout();
@@ -37,15 +37,13 @@ void Control::SetText(std::u16string text) {
   Invalidate();
 }
 
-void Control::SetToolTip(std::u16string text) {
-  toolTip_ = std::move(text);
-  if (peer_->widget) peer_->widget->setToolTip(detail::ToQt(toolTip_));
-}
+void Control::SetToolTip(std::u16string text) { toolTip_ = std::move(text); }
 
 void Control::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
-  if (peer_->widget) peer_->widget->setVisible(visible_);
+  Invalidate();
+  if (!visible_ && manager_) manager_->ControlHidden(this);
   OnVisibilityChanged();
   NeedParentUpdate();
 }
@@ -63,7 +61,6 @@ void Control::SetEnabled(bool enabled) {
     hot_ = false;
     pushed_ = false;
   }
-  if (peer_->widget) peer_->widget->setEnabled(enabled_);
   Invalidate();
 }
 
@@ -149,8 +146,6 @@ void Control::SetAttribute(std::u16string_view name, std::u16string_view value) 
     SetEnabled(detail::ParseBool(value));
   else if (is(u"mouse")) {
     mouseEnabled_ = detail::ParseBool(value);
-    if (peer_->widget)
-      peer_->widget->setAttribute(Qt::WA_TransparentForMouseEvents, !mouseEnabled_);
   } else if (is(u"tag"))
     SetTag(static_cast<std::uintptr_t>(std::max(0, detail::ParseInt(value))));
   else if (is(u"width"))
@@ -209,10 +204,6 @@ void Control::SetAttribute(std::u16string_view name, std::u16string_view value) 
   else if (is(u"cursor")) {
     std::u16string v = detail::ToLower(value);
     cursor_ = v == u"hand" ? 1 : v == u"ibeam" ? 2 : 0;
-    if (peer_->widget)
-      peer_->widget->setCursor(cursor_ == 1   ? Qt::PointingHandCursor
-                               : cursor_ == 2 ? Qt::IBeamCursor
-                                              : Qt::ArrowCursor);
   }
 }
 
@@ -239,55 +230,21 @@ void Control::ApplyAttributeList(std::u16string_view list) {
 void Control::Attach(PaintManager* manager, Container* parent) {
   manager_ = manager;
   parent_ = parent;
-  // Widgets are made top-down: a control whose parent has no widget yet gets its own when the
-  // parent joins a window.
-  QWidget* parentWidget = nullptr;
-  if (parent)
-    parentWidget = parent->Widget();
-  else if (manager)
-    parentWidget = static_cast<QWidget*>(manager->Host());
-  if (!parentWidget) {
-    OnAttached();
-    return;
-  }
-  if (!peer_->widget) {
-    peer_->widget = new detail::ControlWidget(this, parentWidget);
-    peer_->widget->setObjectName(detail::ToQt(name_));
-    peer_->widget->setToolTip(detail::ToQt(toolTip_));
-    peer_->widget->setEnabled(enabled_);
-    peer_->widget->setAttribute(Qt::WA_TransparentForMouseEvents, !mouseEnabled_);
-    if (cursor_) peer_->widget->setCursor(cursor_ == 1 ? Qt::PointingHandCursor : Qt::IBeamCursor);
-    peer_->widget->setVisible(visible_);
-  } else if (peer_->widget->parentWidget() != parentWidget) {
-    peer_->widget->setParent(parentWidget);
-    peer_->widget->setVisible(visible_);
-  }
   OnAttached();
 }
 
 Size Control::EstimateSize(Size) { return Size{fixedWidth_, fixedHeight_}; }
 
 void Control::SetPos(Rect rect) {
+  if (rect == pos_) return;
+  Invalidate();
   pos_ = rect;
-  if (!peer_->widget) return;
-  peer_->widget->setObjectName(detail::ToQt(name_));
-  Rect origin;
-  if (parent_)
-    origin = parent_->GetPos();
-  else if (manager_)
-    origin = Rect{};
-  peer_->widget->setGeometry(rect.left - origin.left, rect.top - origin.top,
-                             std::max(0, rect.Width()), std::max(0, rect.Height()));
-  peer_->widget->update();
+  Invalidate();
 }
 
 void Control::Paint(detail::Painter& painter) {
-  if (borderRound_.cx > 0 || borderRound_.cy > 0) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(painter.Bounds()), borderRound_.cx, borderRound_.cy);
-    painter.Raw().setClipPath(path, Qt::IntersectClip);
-    painter.Raw().setRenderHint(QPainter::Antialiasing);
-  }
+  if (borderRound_.cx > 0 || borderRound_.cy > 0)
+    painter.Raw().ClipRoundRect(painter.Bounds(), borderRound_);
   painter.Fill(bkColor_, bkColor2_);
   painter.DrawImage(bkImage_);
   // State pictures (buttons) lie between the background and the fore picture, so an icon set
@@ -304,20 +261,18 @@ Rect Control::GetTextArea() const {
 
 Rect Control::GetTextBounds() const {
   const Rect area = GetTextArea();
-  const QRect laid = detail::TextBoundingRect(GetManager(), GetText(), detail::ToQRect(area), font_,
-                                              align_, showHtml_, multiline_);
-  if (laid.isEmpty()) return Rect{};
-  return Rect{laid.left(), laid.top(), laid.left() + laid.width(), laid.top() + laid.height()};
+  const Rect laid =
+      detail::TextBoundingRect(GetManager(), GetText(), area, font_, align_, showHtml_, multiline_);
+  if (laid.IsEmpty()) return Rect{};
+  return laid;
 }
 
-int Control::GetTextLineHeight() const {
-  return QFontMetrics(detail::FontFor(GetManager(), font_)).height();
-}
+int Control::GetTextLineHeight() const { return detail::LineHeight(GetManager(), font_); }
 
 void Control::PaintText(detail::Painter& painter, std::uint32_t color, bool html) {
   if (!enabled_ && disabledTextColor_) color = disabledTextColor_;
-  QRect area = painter.Bounds().adjusted(textPadding_.left, textPadding_.top, -textPadding_.right,
-                                         -textPadding_.bottom);
+  const Rect area = detail::Inflate(painter.Bounds(), -textPadding_.left, -textPadding_.top,
+                                    -textPadding_.right, -textPadding_.bottom);
   painter.Text(GetText(), area, font_, color ? color : 0xFF000000u, align_, html, multiline_,
                endEllipsis_);
 }

@@ -1,8 +1,7 @@
-#include <QLineEdit>
-#include <QPalette>
-#include <QTimer>
+#include <cmath>
+#include <numbers>
 
-#include "control_widget.h"
+#include "backend.h"
 #include "kit/controls.h"
 #include "kit/paint_manager.h"
 #include "painter.h"
@@ -140,78 +139,6 @@ void Button::OnMouse(const detail::MouseInput& input) {
   }
 }
 
-// ---- Edit ----
-
-namespace {
-QLineEdit* LineEditOf(const Control& control) {
-  if (!control.Widget()) return nullptr;
-  return control.Widget()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
-}
-}  // namespace
-
-Edit::Edit() { textPadding_ = Rect{4, 0, 4, 0}; }
-
-void Edit::OnAttached() {
-  if (!Widget() || LineEditOf(*this)) return;
-  auto* line = new QLineEdit(Widget());
-  line->setFrame(false);
-  line->setReadOnly(readOnly_);
-  line->setText(detail::ToQt(Control::GetText()));
-  line->setFont(detail::FontFor(GetManager(), GetFontId()));
-  line->setEnabled(IsEnabled());
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Base, Qt::transparent);
-  palette.setColor(QPalette::Text, detail::ToQColor(GetTextColor() ? GetTextColor() : 0xFF333333u));
-  line->setPalette(palette);
-  line->setAttribute(Qt::WA_TransparentForMouseEvents, !IsMouseEnabled());
-  if (!IsMouseEnabled()) {
-    line->setFocusPolicy(Qt::NoFocus);
-    line->setCursor(Qt::ArrowCursor);
-  }
-  line->show();
-}
-
-void Edit::SetText(std::u16string text) {
-  if (QLineEdit* line = LineEditOf(*this)) {
-    line->setText(detail::ToQt(text));
-    line->setCursorPosition(0);
-  }
-  Control::SetText(std::move(text));
-}
-
-std::u16string Edit::GetText() const {
-  if (QLineEdit* line = LineEditOf(*this)) return detail::FromQt(line->text());
-  return Control::GetText();
-}
-
-void Edit::SetReadOnly(bool readOnly) {
-  readOnly_ = readOnly;
-  if (QLineEdit* line = LineEditOf(*this)) line->setReadOnly(readOnly);
-}
-
-void Edit::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (EqualsNoCase(name, u"readonly"))
-    SetReadOnly(detail::ParseBool(value));
-  else if (EqualsNoCase(name, u"nativebkcolor"))
-    SetBkColor(detail::ParseColor(value).value_or(0));
-  else
-    Control::SetAttribute(name, value);
-}
-
-void Edit::SetEnabled(bool enabled) {
-  Control::SetEnabled(enabled);
-  if (QLineEdit* line = LineEditOf(*this)) line->setEnabled(enabled);
-}
-
-void Edit::SetPos(Rect rect) {
-  Control::SetPos(rect);
-  if (QLineEdit* line = LineEditOf(*this)) {
-    line->setGeometry(textPadding_.left, textPadding_.top,
-                      std::max(0, rect.Width() - textPadding_.left - textPadding_.right),
-                      std::max(0, rect.Height() - textPadding_.top - textPadding_.bottom));
-  }
-}
-
 // ---- Progress ----
 
 bool Progress::SetValue(int value) {
@@ -237,42 +164,52 @@ void Progress::SetAttribute(std::u16string_view name, std::u16string_view value)
 
 void Progress::Paint(detail::Painter& painter) {
   // Background as any control, then the foreground over the part that is done.
-  QRect all = painter.Bounds();
+  const Rect all = painter.Bounds();
   painter.Fill(GetBkColor());
   painter.DrawImage(GetBkImage());
   const int span = std::max(1, max_ - min_);
   const int doneWidth =
-      static_cast<int>(static_cast<long long>(all.width()) * (value_ - min_) / span);
+      static_cast<int>(static_cast<long long>(all.Width()) * (value_ - min_) / span);
   if (doneWidth <= 0) return;
-  QRect done(all.left(), all.top(), doneWidth, all.height());
-  painter.Raw().save();
-  painter.Raw().setClipRect(done);
-  if (foreColor_) painter.Raw().fillRect(done, detail::ToQColor(foreColor_));
+  const Rect done{all.left, all.top, all.left + doneWidth, all.bottom};
+  detail::Canvas& canvas = painter.Raw();
+  canvas.Save();
+  canvas.ClipRect(done);
+  if (foreColor_) canvas.FillRect(done, foreColor_);
   painter.DrawImage(GetForeImage(), all);
-  painter.Raw().restore();
+  canvas.Restore();
   if (!GetText().empty()) PaintText(painter, GetTextColor(), false);
 }
 
 // ---- LoadingSpinner ----
 
 struct LoadingSpinner::Ticker {
-  QTimer timer;
+  std::unique_ptr<detail::Ticker> timer;
 };
 
-LoadingSpinner::LoadingSpinner() : ticker_(std::make_unique<Ticker>()) {
-  QObject::connect(&ticker_->timer, &QTimer::timeout, [this] {
-    frame_ = (frame_ + 1) % std::max(1, frameCount_);
-    Invalidate();
-  });
+LoadingSpinner::LoadingSpinner() : ticker_(std::make_unique<Ticker>()) {}
+
+LoadingSpinner::~LoadingSpinner() {
+  if (ticker_->timer) ticker_->timer->Stop();
 }
 
-LoadingSpinner::~LoadingSpinner() { ticker_->timer.stop(); }
+void LoadingSpinner::Start() {
+  if (!ticker_->timer) {
+    detail::Backend* backend = detail::Backend::Get();
+    if (!backend) return;
+    ticker_->timer = backend->CreateTicker([this] {
+      frame_ = (frame_ + 1) % std::max(1, frameCount_);
+      Invalidate();
+    });
+  }
+  ticker_->timer->Start(std::max(1, interval_));
+}
 
-void LoadingSpinner::Start() { ticker_->timer.start(std::max(1, interval_)); }
+void LoadingSpinner::Stop() {
+  if (ticker_->timer) ticker_->timer->Stop();
+}
 
-void LoadingSpinner::Stop() { ticker_->timer.stop(); }
-
-bool LoadingSpinner::IsRunning() const { return ticker_->timer.isActive(); }
+bool LoadingSpinner::IsRunning() const { return ticker_->timer && ticker_->timer->IsActive(); }
 
 void LoadingSpinner::SetAttribute(std::u16string_view name, std::u16string_view value) {
   if (EqualsNoCase(name, u"image"))
@@ -291,43 +228,38 @@ void LoadingSpinner::SetAttribute(std::u16string_view name, std::u16string_view 
 }
 
 void LoadingSpinner::OnAttached() {
-  if (autoStart_ && !IsRunning() && Widget()) Start();
+  if (autoStart_ && !IsRunning() && GetManager() && GetManager()->GetWindow()) Start();
 }
 
 void LoadingSpinner::Paint(detail::Painter& painter) {
   Control::Paint(painter);
-  QRect box = painter.Bounds();
-  const int side = std::min(box.width(), box.height());
-  QRect square(box.left() + (box.width() - side) / 2, box.top() + (box.height() - side) / 2, side,
-               side);
+  const Rect box = painter.Bounds();
+  const int side = std::min(box.Width(), box.Height());
+  const Rect square{box.left + (box.Width() - side) / 2, box.top + (box.Height() - side) / 2,
+                    box.left + (box.Width() - side) / 2 + side,
+                    box.top + (box.Height() - side) / 2 + side};
   if (!image_.empty() && GetManager()) {
     detail::Painter framePainter(painter.Raw(), GetManager(), square);
     if (framePainter.DrawStateImage(image_, frame_, frameCount_)) return;
   }
   // Drawn spinner: spokes fading behind the current one.
-  QPainter& p = painter.Raw();
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  p.translate(square.center() + QPointF(0.5, 0.5));
+  const double cx = (square.left + square.right - 1) / 2 + 0.5;
+  const double cy = (square.top + square.bottom - 1) / 2 + 0.5;
   const int spokes = 12;
-  const qreal outer = side / 2.0 - 2;
-  const qreal inner = outer * 0.5;
-  QPen pen;
-  pen.setWidthF(std::max(2.0, side / 14.0));
-  pen.setCapStyle(Qt::RoundCap);
+  const double outer = side / 2.0 - 2;
+  const double inner = outer * 0.5;
+  const double width = std::max(2.0, side / 14.0);
   const int lead = frame_ % spokes;
   for (int i = 0; i < spokes; ++i) {
     const int age = (lead - i + spokes) % spokes;
-    QColor c = detail::ToQColor(foreColor_);
-    c.setAlphaF(std::max(0.15, 1.0 - age / static_cast<double>(spokes)));
-    pen.setColor(c);
-    p.setPen(pen);
-    p.save();
-    p.rotate(i * 360.0 / spokes);
-    p.drawLine(QPointF(0, -inner), QPointF(0, -outer));
-    p.restore();
+    const double alpha = std::max(0.15, 1.0 - age / static_cast<double>(spokes));
+    const auto a = static_cast<std::uint32_t>(std::lround(alpha * (foreColor_ >> 24)));
+    const std::uint32_t color = (a << 24) | (foreColor_ & 0x00FFFFFFu);
+    const double angle = i * 2 * std::numbers::pi / spokes;
+    const double sx = std::sin(angle), sy = -std::cos(angle);
+    painter.Raw().DrawLine(cx + inner * sx, cy + inner * sy, cx + outer * sx, cy + outer * sy,
+                           color, width, true);
   }
-  p.restore();
 }
 
 }  // namespace kit

@@ -1,7 +1,5 @@
 #include "kit/menu.h"
 
-#include <QWidget>
-
 #include "kit/application.h"
 #include "painter.h"
 #include "values.h"
@@ -71,10 +69,11 @@ void MenuElement::Paint(detail::Painter& painter) {
     painter.Fill(hot);
   }
   const Size icon = menu ? menu->IconSize() : Size{20, 20};
-  QRect b = painter.Bounds();
-  if (!icon_.empty())
-    painter.DrawImage(
-        icon_, QRect(b.left() + iconLeft_, b.top() + (b.height() - icon.cy) / 2, icon.cx, icon.cy));
+  const Rect b = painter.Bounds();
+  if (!icon_.empty()) {
+    const int left = b.left + iconLeft_, top = b.top + (b.Height() - icon.cy) / 2;
+    painter.DrawImage(icon_, Rect{left, top, left + icon.cx, top + icon.cy});
+  }
   const Rect pad = hasTextPadding_ ? textPadding_
                    : menu          ? menu->ItemTextPadding()
                                    : Rect{48, 0, 0, 0};
@@ -82,11 +81,15 @@ void MenuElement::Paint(detail::Painter& painter) {
   std::uint32_t color = GetTextColor()                  ? GetTextColor()
                         : menu && menu->ItemTextColor() ? menu->ItemTextColor()
                                                         : 0xFF333333u;
-  painter.Text(GetText(), b.adjusted(pad.left, pad.top, -pad.right, -pad.bottom), font, color,
-               detail::kAlignLeft, IsShowHtml(), false, true);
+  painter.Text(GetText(), detail::Inflate(b, -pad.left, -pad.top, -pad.right, -pad.bottom), font,
+               color, detail::kAlignLeft, IsShowHtml(), false, true);
 }
 
-MenuWnd::MenuWnd() { fatalWithoutLayout_ = false; }
+MenuWnd::MenuWnd() {
+  fatalWithoutLayout_ = false;
+  // A popup: topmost, no task bar entry, closes when the user clicks elsewhere.
+  popup_ = true;
+}
 
 MenuWnd::~MenuWnd() = default;
 
@@ -94,10 +97,8 @@ bool MenuWnd::Init(std::u16string_view layoutFile, Point screenPoint, WindowImpl
   layoutFile_ = std::u16string(layoutFile);
   target_ = &target;
   if (!Create(&target, u"")) return false;
-  // A popup: topmost, no task bar entry, closes when the user clicks elsewhere.
-  Host()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
   FitWidthToItems();
-  Host()->move(screenPoint.x, screenPoint.y);
+  MoveWindowTo(screenPoint);
   ShowWindow(true);
   return true;
 }
@@ -115,11 +116,10 @@ void MenuWnd::FitWidthToItems() {
     const int text = detail::MeasureText(&paintManager_, item->GetText(), font, item->IsShowHtml());
     needed = std::max(needed, menu->ItemTextPadding().left + text + 16);
   }
-  const Rect client = Host()->ClientRect();
+  const Rect client = paintManager_.GetClientRect();
   const int extra = needed - client.Width() + menu->GetInset().left + menu->GetInset().right;
   if (extra <= 0) return;
-  Host()->resize(Host()->width() + extra, Host()->height());
-  paintManager_.SetClientRect(Host()->ClientRect());
+  ResizeClient(Size{extra, 0});
 }
 
 void MenuWnd::Notify(TNotifyUI& msg) {

@@ -1,10 +1,9 @@
 #include "kit/message_box.h"
 
+#include "backend.h"
 #include "kit/application.h"
 #include "kit/ui_dispatcher.h"
 #include "kit/window.h"
-#include "message_box_dialog.h"
-#include "values.h"
 #include "window_host.h"
 
 namespace kit {
@@ -17,10 +16,12 @@ MessageResult Fallback(MessageButtons buttons) {
   return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
 }
 
-MessageResult ShowQtBox(const MessageBoxRequest& request) {
-  QWidget* owner = request.owner && request.owner->IsWindow() ? request.owner->Host() : nullptr;
-  detail::MessageBoxDialog box(request, owner);
-  return box.Run();
+MessageResult ShowSystemBox(const MessageBoxRequest& request) {
+  detail::Backend* backend = detail::Backend::Get();
+  if (!backend) return Fallback(request.buttons);
+  detail::NativeWindow* owner =
+      request.owner && request.owner->IsWindow() ? &request.owner->Host()->Native() : nullptr;
+  return backend->ShowMessageBox(request, owner);
 }
 
 MessageResult PresentOnUiThread(const MessageBoxRequest& request) {
@@ -29,7 +30,7 @@ MessageResult PresentOnUiThread(const MessageBoxRequest& request) {
     std::lock_guard lock(g_presenterMutex);
     presenter = g_presenter;
   }
-  return presenter ? presenter->Present(request) : ShowQtBox(request);
+  return presenter ? presenter->Present(request) : ShowSystemBox(request);
 }
 
 }  // namespace

@@ -1,22 +1,25 @@
 #include "kit/paint_manager.h"
 
-#include <QImage>
-#include <QPainter>
 #include <functional>
 
+#include "backend.h"
 #include "image_cache.h"
+#include "input_router.h"
 #include "kit/containers.h"
 #include "kit/control.h"
 #include "kit/window.h"
 #include "layout_defaults.h"
+#include "painter.h"
 #include "values.h"
+#include "window_host.h"
 
 namespace kit {
 
 PaintManager::PaintManager(WindowImplBase* window)
     : window_(window),
       images_(std::make_unique<detail::ImageCache>()),
-      defaults_(std::make_unique<detail::LayoutDefaults>()) {}
+      defaults_(std::make_unique<detail::LayoutDefaults>()),
+      input_(std::make_unique<detail::InputRouter>(*this)) {}
 
 PaintManager::~PaintManager() {
   // The tree goes first: its controls still reach this manager while they are destroyed.
@@ -50,19 +53,10 @@ Control* PaintManager::FindSubControlByName(Control* parent, std::u16string_view
 
 bool PaintManager::AddImageFromBytes(const std::u16string& name, std::string_view bytes,
                                      std::uint32_t transparentBackgroundArgb) {
-  if (name.empty() || bytes.empty()) return false;
-  QImage decoded;
-  if (!decoded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                            static_cast<int>(bytes.size())))
-    return false;
+  detail::Backend* backend = detail::Backend::Get();
+  if (name.empty() || bytes.empty() || !backend) return false;
   // Transparent pixels take the given background, as the window's bitmaps have no alpha.
-  QImage flat(decoded.size(), QImage::Format_ARGB32);
-  flat.fill(detail::ToQColor(transparentBackgroundArgb));
-  {
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, decoded);
-  }
-  const bool added = images_->Add(detail::ToQt(name), std::move(flat));
+  const bool added = images_->Add(name, backend->DecodeImage(bytes, transparentBackgroundArgb));
   if (added && root_) {
     // Controls that show this name repaint with the new picture.
     std::function<void(Control*)> repaint = [&](Control* c) {
@@ -77,11 +71,11 @@ bool PaintManager::AddImageFromBytes(const std::u16string& name, std::string_vie
 }
 
 bool PaintManager::RemoveImage(std::u16string_view name) {
-  return images_->Remove(detail::ToQt(name));
+  return images_->Remove(std::u16string(name));
 }
 
 bool PaintManager::HasImage(std::u16string_view name) const {
-  return images_->Has(detail::ToQt(name));
+  return images_->Has(std::u16string(name));
 }
 
 void PaintManager::SendNotify(Control* sender, std::u16string_view type, WParam wParam,
@@ -145,8 +139,52 @@ void PaintManager::Relayout() {
   inLayout_ = false;
 }
 
-void PaintManager::ForgetControl(const Control* control) {
-  if (capture_ == control) capture_ = nullptr;
+void PaintManager::ForgetControl(const Control* control) { input_->Forget(control, false); }
+
+void PaintManager::ControlHidden(const Control* control) { input_->Forget(control, true); }
+
+void PaintManager::SetHost(detail::WindowHost* host) {
+  host_ = host;
+  input_->SetSink(host);
+}
+
+void PaintManager::Invalidate(const Rect& rect) {
+  if (host_ && !rect.IsEmpty()) host_->Native().Invalidate(rect);
+}
+
+namespace {
+
+void PaintControl(Control& control, detail::Canvas& canvas, const Rect& clip) {
+  if (!control.IsVisible()) return;
+  const Rect pos = control.GetPos();
+  const Rect visible = detail::Intersect(pos, clip);
+  if (visible.IsEmpty()) return;
+  canvas.Save();
+  canvas.ClipRect(visible);
+  detail::Painter painter(canvas, control.GetManager(), pos);
+  // A control's own clip (rounded borders) does not reach the controls inside it.
+  canvas.Save();
+  control.Paint(painter);
+  canvas.Restore();
+  if (auto* container = dynamic_cast<Container*>(&control)) {
+    for (int i = 0; i < container->Container::GetCount(); ++i) {
+      Control* child = container->Container::GetItemAt(i);
+      PaintControl(*child, canvas, detail::Intersect(visible, container->ChildClip(*child)));
+    }
+  }
+  control.PaintOverChildren(painter);
+  canvas.Restore();
+}
+
+}  // namespace
+
+void PaintManager::Paint(detail::Canvas& canvas, const Rect& dirty, Size roundCorner) {
+  if (!root_) return;
+  canvas.Save();
+  // The content's own backgrounds are cut to the rounded corners of the window.
+  if (roundCorner.cx > 0 || roundCorner.cy > 0) canvas.ClipRoundRect(root_->GetPos(), roundCorner);
+  PaintControl(*root_, canvas, dirty);
+  canvas.Restore();
 }
 
 }  // namespace kit

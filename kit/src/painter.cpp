@@ -1,8 +1,7 @@
 #include "painter.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QFontMetrics>
-#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
 
 #include "image_cache.h"
 #include "kit/paint_manager.h"
@@ -10,227 +9,149 @@
 
 namespace kit::detail {
 
-QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-
-QFont MakeFont(const FontInfo& info) {
-  QFont font(ToQt(info.face.empty() ? u"微软雅黑" : info.face));
-  font.setPixelSize(info.size > 0 ? info.size : 13);
-  font.setBold(info.bold);
-  font.setUnderline(info.underline);
-  font.setItalic(info.italic);
-  return font;
+Rect Intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (r.IsEmpty()) return Rect{};
+  return r;
 }
 
-QFont FontFor(const PaintManager* manager, int fontId) {
+bool Contains(const Rect& r, Point p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+Rect Inflate(const Rect& r, int left, int top, int right, int bottom) {
+  return Rect{r.left - left, r.top - top, r.right + right, r.bottom + bottom};
+}
+
+FontInfo FontFor(const PaintManager* manager, int fontId) {
   if (manager) {
-    if (auto info = manager->GetFont(fontId)) return MakeFont(*info);
+    if (auto info = manager->GetFont(fontId)) return *info;
   }
-  return MakeFont(FontInfo{});
+  return FontInfo{};
+}
+
+TextFormat MakeTextFormat(const PaintManager* manager, int fontId, std::uint32_t argb, int align,
+                          bool html, bool multiline, bool ellipsis) {
+  TextFormat format;
+  format.font = FontFor(manager, fontId);
+  format.color = argb ? argb : 0xFF000000u;
+  format.align = align;
+  format.markup = html;
+  format.multiline = multiline;
+  format.ellipsis = ellipsis;
+  if (html) format.fonts = manager ? manager->Fonts() : FontLookup{};
+  return format;
 }
 
 namespace {
 
-QRectF ToImagePixels(const QImage& image, QRect logical) {
-  const qreal ratio = image.devicePixelRatio();
-  return QRectF(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
-                logical.height() * ratio);
+Rect ToDevice(const Rect& logical, double density) {
+  return Rect{static_cast<int>(std::lround(logical.left * density)),
+              static_cast<int>(std::lround(logical.top * density)),
+              static_cast<int>(std::lround(logical.right * density)),
+              static_cast<int>(std::lround(logical.bottom * density))};
 }
 
-QRect LogicalRect(const QImage& image) {
-  return QRect(QPoint(0, 0), image.deviceIndependentSize().toSize());
-}
-
-qreal DevicePixelRatio(const QPainter& painter) {
-  return painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+Rect Translated(const Rect& r, int dx, int dy) {
+  return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
 }  // namespace
 
-void DrawNinePatch(QPainter& painter, const QImage& image, QRect src, const Rect& c, QRect dest) {
+void DrawNinePatch(Canvas& canvas, const CachedImage& image, Rect src, const Rect& c, Rect dest,
+                   double opacity) {
+  const double density = image.density;
   if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
-    painter.drawImage(QRectF(dest), image, ToImagePixels(image, src));
+    canvas.DrawImage(*image.image, ToDevice(src, density), dest, opacity);
     return;
   }
-  const int sl = std::min(c.left, src.width()), sr = std::min(c.right, src.width() - sl);
-  const int st = std::min(c.top, src.height()), sb = std::min(c.bottom, src.height() - st);
-  const int dl = std::min(sl, dest.width()), dr = std::min(sr, dest.width() - dl);
-  const int dt = std::min(st, dest.height()), db = std::min(sb, dest.height() - dt);
-  const int sx[4] = {src.left(), src.left() + sl, src.left() + src.width() - sr,
-                     src.left() + src.width()};
-  const int sy[4] = {src.top(), src.top() + st, src.top() + src.height() - sb,
-                     src.top() + src.height()};
-  const int dx[4] = {dest.left(), dest.left() + dl, dest.left() + dest.width() - dr,
-                     dest.left() + dest.width()};
-  const int dy[4] = {dest.top(), dest.top() + dt, dest.top() + dest.height() - db,
-                     dest.top() + dest.height()};
+  const int sl = std::min(c.left, src.Width()), sr = std::min(c.right, src.Width() - sl);
+  const int st = std::min(c.top, src.Height()), sb = std::min(c.bottom, src.Height() - st);
+  const int dl = std::min(sl, dest.Width()), dr = std::min(sr, dest.Width() - dl);
+  const int dt = std::min(st, dest.Height()), db = std::min(sb, dest.Height() - dt);
+  const int sx[4] = {src.left, src.left + sl, src.right - sr, src.right};
+  const int sy[4] = {src.top, src.top + st, src.bottom - sb, src.bottom};
+  const int dx[4] = {dest.left, dest.left + dl, dest.right - dr, dest.right};
+  const int dy[4] = {dest.top, dest.top + dt, dest.bottom - db, dest.bottom};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
-      QRect s(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]);
-      QRect d(dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]);
-      if (s.isEmpty() || d.isEmpty()) continue;
-      painter.drawImage(QRectF(d), image, ToImagePixels(image, s));
+      const Rect s{sx[col], sy[row], sx[col + 1], sy[row + 1]};
+      const Rect d{dx[col], dy[row], dx[col + 1], dy[row + 1]};
+      if (s.IsEmpty() || d.IsEmpty()) continue;
+      canvas.DrawImage(*image.image, ToDevice(s, density), d, opacity);
     }
   }
 }
 
 bool Painter::DrawImage(std::u16string_view imageString) { return DrawImage(imageString, bounds_); }
 
-bool Painter::DrawImage(std::u16string_view imageString, QRect dest) {
+bool Painter::DrawImage(std::u16string_view imageString, Rect dest) {
   if (imageString.empty() || !manager_) return false;
   ImageRef ref = ParseImageRef(imageString);
   if (ref.file.empty()) return false;
-  const QImage& image = manager_->Images().Get(ToQt(ref.file), DevicePixelRatio(painter_));
-  if (image.isNull()) return false;
-  QRect src = ref.source ? ToQRect(*ref.source) : LogicalRect(image);
-  src = src.intersected(LogicalRect(image));
-  if (src.isEmpty()) return false;
-  if (ref.dest) dest = ToQRect(*ref.dest).translated(dest.topLeft());
-  const qreal opacity = painter_.opacity();
-  if (ref.fade < 255) painter_.setOpacity(opacity * std::max(0, ref.fade) / 255.0);
-  DrawNinePatch(painter_, image, src, ref.corner, dest);
-  painter_.setOpacity(opacity);
+  const CachedImage& image = manager_->Images().Get(ref.file, canvas_.DevicePixelRatio());
+  if (!image) return false;
+  const Size size = image.LogicalSize();
+  const Rect whole{0, 0, size.cx, size.cy};
+  const Rect src = Intersect(ref.source ? *ref.source : whole, whole);
+  if (src.IsEmpty()) return false;
+  if (ref.dest) dest = Translated(*ref.dest, dest.left, dest.top);
+  DrawNinePatch(canvas_, image, src, ref.corner, dest, std::max(0, ref.fade) / 255.0);
   return true;
 }
 
 bool Painter::DrawStateImage(std::u16string_view imageString, int stateIndex, int stateCount) {
   if (imageString.empty() || !manager_ || stateCount <= 0) return false;
   ImageRef ref = ParseImageRef(imageString);
-  const QImage& image = manager_->Images().Get(ToQt(ref.file), DevicePixelRatio(painter_));
-  if (image.isNull()) return false;
-  const QRect whole = LogicalRect(image);
-  const int w = whole.width() / stateCount;
-  QRect src(w * std::clamp(stateIndex, 0, stateCount - 1), 0, w, whole.height());
-  QRect dest = ref.dest ? ToQRect(*ref.dest).translated(bounds_.topLeft()) : bounds_;
-  DrawNinePatch(painter_, image, src, ref.corner, dest);
+  const CachedImage& image = manager_->Images().Get(ref.file, canvas_.DevicePixelRatio());
+  if (!image) return false;
+  const Size whole = image.LogicalSize();
+  const int w = whole.cx / stateCount;
+  const int left = w * std::clamp(stateIndex, 0, stateCount - 1);
+  const Rect src{left, 0, left + w, whole.cy};
+  const Rect dest = ref.dest ? Translated(*ref.dest, bounds_.left, bounds_.top) : bounds_;
+  DrawNinePatch(canvas_, image, src, ref.corner, dest, 1.0);
   return true;
 }
 
 void Painter::Fill(std::uint32_t argb, std::uint32_t argb2) {
   if ((argb >> 24) == 0 && (argb2 >> 24) == 0) return;
-  if (argb2 != 0) {
-    QLinearGradient gradient(bounds_.topLeft(), bounds_.bottomLeft());
-    gradient.setColorAt(0, ToQColor(argb));
-    gradient.setColorAt(1, ToQColor(argb2));
-    painter_.fillRect(bounds_, gradient);
-  } else {
-    painter_.fillRect(bounds_, ToQColor(argb));
-  }
+  if (argb2 != 0)
+    canvas_.FillVerticalGradient(bounds_, argb, argb2);
+  else
+    canvas_.FillRect(bounds_, argb);
 }
 
 void Painter::Border(std::uint32_t argb, int width) {
   if (width <= 0 || (argb >> 24) == 0) return;
-  QPen pen(ToQColor(argb));
-  pen.setWidth(width);
-  painter_.setPen(pen);
-  painter_.setBrush(Qt::NoBrush);
-  const int half = width / 2;
-  painter_.drawRect(bounds_.adjusted(half, half, -(width - half), -(width - half)));
+  canvas_.StrokeRect(bounds_, argb, width);
 }
 
-static Qt::Alignment ToQtAlign(int align) {
-  Qt::Alignment a;
-  switch (align & kAlignHMask) {
-    case kAlignCenter:
-      a |= Qt::AlignHCenter;
-      break;
-    case kAlignRight:
-      a |= Qt::AlignRight;
-      break;
-    default:
-      a |= Qt::AlignLeft;
-      break;
-  }
-  if (align & kAlignTop)
-    a |= Qt::AlignTop;
-  else if (align & kAlignBottom)
-    a |= Qt::AlignBottom;
-  else
-    a |= Qt::AlignVCenter;
-  return a;
-}
-
-void Painter::Text(std::u16string_view text, QRect rect, int fontId, std::uint32_t argb, int align,
+void Painter::Text(std::u16string_view text, Rect rect, int fontId, std::uint32_t argb, int align,
                    bool html, bool multiline, bool ellipsis) {
-  if (text.empty() || rect.isEmpty()) return;
-  const QFont font = FontFor(manager_, fontId);
-  const QColor color = ToQColor(argb ? argb : 0xFF000000u);
-  if (html) {
-    QTextDocument doc;
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
-    doc.setDefaultStyleSheet(QStringLiteral("body{color:%1;}").arg(color.name()));
-    QTextOption option;
-    option.setAlignment(ToQtAlign(align) & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(multiline ? QTextOption::WordWrap : QTextOption::NoWrap);
-    doc.setDefaultTextOption(option);
-    doc.setHtml(QStringLiteral("<body>") +
-                ToQt(MarkupToRichText(text, manager_ ? manager_->Fonts() : FontLookup{})) +
-                QStringLiteral("</body>"));
-    doc.setTextWidth(rect.width());
-    const qreal h = doc.size().height();
-    qreal y = rect.top();
-    if (!(align & kAlignTop)) {
-      y = (align & kAlignBottom) ? rect.bottom() + 1 - h : rect.top() + (rect.height() - h) / 2;
-    }
-    painter_.save();
-    painter_.setClipRect(rect);
-    painter_.translate(rect.left(), y);
-    QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.palette.setColor(QPalette::Text, color);
-    doc.documentLayout()->draw(&painter_, ctx);
-    painter_.restore();
-    return;
-  }
-  painter_.save();
-  painter_.setFont(font);
-  painter_.setPen(color);
-  QString s = ToQt(text);
-  int flags = static_cast<int>(ToQtAlign(align));
-  if (multiline) flags |= Qt::TextWordWrap;
-  if (ellipsis && !multiline) s = QFontMetrics(font).elidedText(s, Qt::ElideRight, rect.width());
-  painter_.setClipRect(rect);
-  painter_.drawText(rect, flags, s);
-  painter_.restore();
+  if (text.empty() || rect.IsEmpty()) return;
+  canvas_.DrawText(text, rect,
+                   MakeTextFormat(manager_, fontId, argb, align, html, multiline, ellipsis));
 }
 
-QRect TextBoundingRect(const PaintManager* manager, std::u16string_view text, QRect rect,
-                       int fontId, int align, bool html, bool multiline) {
-  if (text.empty()) return {};
-  const QFont font = FontFor(manager, fontId);
-  if (!html) {
-    int flags = static_cast<int>(ToQtAlign(align));
-    if (multiline) flags |= Qt::TextWordWrap;
-    return QFontMetrics(font).boundingRect(rect, flags, ToQt(text));
-  }
-  QTextDocument doc;
-  doc.setDefaultFont(font);
-  doc.setDocumentMargin(0);
-  QTextOption option;
-  option.setWrapMode(multiline ? QTextOption::WordWrap : QTextOption::NoWrap);
-  doc.setDefaultTextOption(option);
-  doc.setHtml(ToQt(MarkupToRichText(text, manager ? manager->Fonts() : FontLookup{})));
-  if (multiline) doc.setTextWidth(rect.width());
-  const int w = static_cast<int>(std::ceil(multiline ? doc.size().width() : doc.idealWidth()));
-  const int h = static_cast<int>(std::ceil(doc.size().height()));
-  int x = rect.left();
-  if ((align & kAlignHMask) == kAlignCenter) x = rect.left() + (rect.width() - w) / 2;
-  if ((align & kAlignHMask) == kAlignRight) x = rect.right() + 1 - w;
-  int y = rect.top() + (rect.height() - h) / 2;
-  if (align & kAlignTop) y = rect.top();
-  if (align & kAlignBottom) y = rect.bottom() + 1 - h;
-  return QRect(x, y, w, h);
+Rect TextBoundingRect(const PaintManager* manager, std::u16string_view text, Rect rect, int fontId,
+                      int align, bool html, bool multiline) {
+  Backend* backend = Backend::Get();
+  if (text.empty() || !backend) return {};
+  return backend->LayoutBounds(text, rect,
+                               MakeTextFormat(manager, fontId, 0, align, html, multiline, false));
 }
 
 int MeasureText(const PaintManager* manager, std::u16string_view text, int fontId, bool html) {
-  const QFont font = FontFor(manager, fontId);
-  if (html) {
-    QTextDocument doc;
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
-    doc.setHtml(ToQt(MarkupToRichText(text, manager ? manager->Fonts() : FontLookup{})));
-    return static_cast<int>(std::ceil(doc.idealWidth()));
-  }
-  return QFontMetrics(font).horizontalAdvance(ToQt(text));
+  Backend* backend = Backend::Get();
+  if (!backend) return 0;
+  return backend->MeasureWidth(text, MakeTextFormat(manager, fontId, 0, 0, html, false, false));
+}
+
+int LineHeight(const PaintManager* manager, int fontId) {
+  Backend* backend = Backend::Get();
+  return backend ? backend->LineHeight(FontFor(manager, fontId)) : 0;
 }
 
 }  // namespace kit::detail

@@ -1,13 +1,10 @@
 #pragma once
-// Drawing helpers of the controls: image strings (source part, nine-patch corners, dest, fade),
-// fills, borders and text in the window's fonts.
-#include <QFont>
-#include <QPainter>
-#include <QRect>
-
+// Drawing helpers of the controls over the backend's canvas: image strings (source part,
+// nine-patch corners, dest, fade), fills, borders and text in the window's fonts.
 #include <cstdint>
 #include <string_view>
 
+#include "backend.h"
 #include "kit/markup.h"
 #include "kit/types.h"
 
@@ -17,48 +14,56 @@ class PaintManager;
 
 namespace kit::detail {
 
-QFont MakeFont(const FontInfo& info);
-QFont FontFor(const PaintManager* manager, int fontId);
-QRect ToQRect(const Rect& rect);
+struct CachedImage;
+
+// The font `fontId` of the window (its default font for -1 or an unknown id).
+FontInfo FontFor(const PaintManager* manager, int fontId);
+TextFormat MakeTextFormat(const PaintManager* manager, int fontId, std::uint32_t argb, int align,
+                          bool html, bool multiline, bool ellipsis);
 
 class Painter {
  public:
-  // `bounds` is the control's rectangle in the painter's coordinates.
-  Painter(QPainter& painter, PaintManager* manager, QRect bounds)
-      : painter_(painter), manager_(manager), bounds_(bounds) {}
+  // `bounds` is the control's rectangle in the canvas's (the window's) coordinates.
+  Painter(Canvas& canvas, PaintManager* manager, Rect bounds)
+      : canvas_(canvas), manager_(manager), bounds_(bounds) {}
 
-  QPainter& Raw() { return painter_; }
+  Canvas& Raw() { return canvas_; }
   PaintManager* Manager() const { return manager_; }
-  QRect Bounds() const { return bounds_; }
+  Rect Bounds() const { return bounds_; }
 
   // Draws an image string over `dest` (the control's bounds when omitted). False when the
   // picture is missing (nothing drawn).
   bool DrawImage(std::u16string_view imageString);
-  bool DrawImage(std::u16string_view imageString, QRect dest);
+  bool DrawImage(std::u16string_view imageString, Rect dest);
   // Draws part `stateIndex` of `stateCount` equal parts of a horizontal strip.
   bool DrawStateImage(std::u16string_view imageString, int stateIndex, int stateCount);
   void Fill(std::uint32_t argb, std::uint32_t argb2 = 0);
   void Border(std::uint32_t argb, int width);
   // Plain or mark-up text inside `rect` with `align` (values.h Align bits).
-  void Text(std::u16string_view text, QRect rect, int fontId, std::uint32_t argb, int align,
+  void Text(std::u16string_view text, Rect rect, int fontId, std::uint32_t argb, int align,
             bool html, bool multiline, bool ellipsis);
 
  private:
-  QPainter& painter_;
+  Canvas& canvas_;
   PaintManager* manager_;
-  QRect bounds_;
+  Rect bounds_;
 };
 
 // The rectangle `text` takes when Painter::Text lays it out in `rect` (before eliding or clipping).
-QRect TextBoundingRect(const PaintManager* manager, std::u16string_view text, QRect rect,
-                       int fontId, int align, bool html, bool multiline);
+Rect TextBoundingRect(const PaintManager* manager, std::u16string_view text, Rect rect, int fontId,
+                      int align, bool html, bool multiline);
 
 // Width of `text` in the font (mark-up measured as rich text).
 int MeasureText(const PaintManager* manager, std::u16string_view text, int fontId, bool html);
+int LineHeight(const PaintManager* manager, int fontId);
 
 // Draws `image` (or its `source` part) into `dest` as a nine-patch with `corner` edges. `source`
 // and `corner` are in logical pixels of the image (a 2x picture has twice as many device pixels).
-void DrawNinePatch(QPainter& painter, const QImage& image, QRect source, const Rect& corner,
-                   QRect dest);
+void DrawNinePatch(Canvas& canvas, const CachedImage& image, Rect source, const Rect& corner,
+                   Rect dest, double opacity);
+
+Rect Intersect(const Rect& a, const Rect& b);
+bool Contains(const Rect& r, Point p);
+Rect Inflate(const Rect& r, int left, int top, int right, int bottom);
 
 }  // namespace kit::detail

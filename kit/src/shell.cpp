@@ -1,14 +1,9 @@
 #include "kit/shell.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
-#include <QUrl>
-
+#include "backend.h"
 #include "kit/application.h"
 #include "kit/ui_dispatcher.h"
 #include "kit/window.h"
-#include "values.h"
 #include "window_host.h"
 
 namespace kit {
@@ -19,23 +14,16 @@ std::shared_ptr<ShellOpener> g_opener;
 std::shared_ptr<FolderBrowser> g_browser;
 
 bool DesktopOpen(const std::u16string& target) {
-  const QString text = detail::ToQt(target);
-  // Local paths (absolute, with either separator) open as files; anything else as a URL.
-  QString path = text;
-  path.replace(u'\\', u'/');
-  QUrl url =
-      QDir::isAbsolutePath(path) ? QUrl::fromLocalFile(path) : QUrl(text, QUrl::TolerantMode);
-  if (!url.isValid() || url.isEmpty()) return false;
-  return QDesktopServices::openUrl(url);
+  detail::Backend* backend = detail::Backend::Get();
+  return backend && backend->OpenWithShell(target);
 }
 
 std::optional<std::u16string> DialogBrowse(const WindowImplBase* owner,
                                            const std::u16string& title) {
-  QWidget* parent = owner && owner->IsWindow() ? owner->Host() : nullptr;
-  const QString dir = QFileDialog::getExistingDirectory(parent, detail::ToQt(title), QString(),
-                                                        QFileDialog::ShowDirsOnly);
-  if (dir.isEmpty()) return std::nullopt;
-  return detail::FromQt(QDir::toNativeSeparators(dir));
+  detail::Backend* backend = detail::Backend::Get();
+  if (!backend) return std::nullopt;
+  return backend->BrowseForFolder(owner && owner->IsWindow() ? &owner->Host()->Native() : nullptr,
+                                  title);
 }
 
 }  // namespace

@@ -42,8 +42,6 @@ class UiInbox {
   bool IsOpen() const;
 
   static void BeforeNestedRun();
-  // The queued event that carries a wake-up (tests drop them to imitate a torn-down loop).
-  static int WakeEventType();
 
   struct Core;  // the queue and its wake-up, shared with the receiver of the wake-ups
 

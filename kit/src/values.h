@@ -1,8 +1,5 @@
 #pragma once
-// Parsing of attribute values (colours, rectangles, booleans, image strings) and the
-// conversions between the kit's UTF-16 strings and Qt's.
-#include <QColor>
-#include <QString>
+// Parsing of attribute values (colours, rectangles, booleans, image strings).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,19 +9,10 @@
 
 namespace kit::detail {
 
-inline QString ToQt(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-inline std::u16string FromQt(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<std::size_t>(text.size()));
-}
-
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string ToLower(std::u16string_view text);
 
 std::optional<std::uint32_t> ParseColor(std::u16string_view value);
-inline QColor ToQColor(std::uint32_t argb) { return QColor::fromRgba(static_cast<QRgb>(argb)); }
 bool ParseBool(std::u16string_view value);
 int ParseInt(std::u16string_view value, int fallback = 0);
 Rect ParseRect(std::u16string_view value);

@@ -1,19 +1,6 @@
 #include "kit/window.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFile>
-#include <QIcon>
-#include <QPainterPath>
-#include <QPixmap>
-#include <QPointer>
-#include <QRegion>
-#include <QScreen>
-
-#include <QWindow>
-#include "control_widget.h"
-
+#include "backend.h"
 #include "kit/application.h"
 #include "kit/control.h"
 #include "kit/dialog_builder.h"
@@ -27,7 +14,7 @@ namespace kit {
 namespace detail {
 
 struct ModalRun {
-  QEventLoop* loop = nullptr;
+  ModalLoop* loop = nullptr;
   int code = 0;
   bool ended = false;
 };
@@ -35,8 +22,8 @@ struct ModalRun {
 void WindowHostDeleter::operator()(WindowHost* host) const {
   if (!host) return;
   host->Forget();
-  host->hide();
-  host->deleteLater();
+  host->Native().Show(false);
+  delete host;  // the native window lets its system object go when no event handler runs
 }
 
 }  // namespace detail
@@ -54,10 +41,11 @@ WindowImplBase::~WindowImplBase() {
   if (owner_ && !destroyed_) std::erase(owner_->owned_, this);
   if (modal_ && modal_->loop) {
     modal_->ended = true;
-    modal_->loop->quit();
+    modal_->loop->Quit();
   }
-  // Controls go before the widget that hosts them.
+  // Controls go before the window that hosts them.
   paintManager_.AttachRoot(nullptr);
+  paintManager_.SetHost(nullptr);
   host_.reset();
 }
 
@@ -90,33 +78,18 @@ bool WindowImplBase::Create(WindowImplBase* owner, std::u16string_view title) {
   owner_ = owner;
   destroyed_ = false;
   if (owner_) owner_->owned_.push_back(this);
-  host_.reset(new detail::WindowHost(this, builder.GetWindowAttributes()));
+  detail::WindowHost::Options options;
+  options.title = std::u16string(title);
+  options.className = GetWindowClassName();
+  options.owner = owner_ ? owner_->Host() : nullptr;
+  options.popup = popup_;
+  host_.reset(new detail::WindowHost(this, builder.GetWindowAttributes(), options));
   messages_ = host_->Messages();
-  host_->setWindowTitle(detail::ToQt(title));
-  host_->setObjectName(detail::ToQt(GetWindowClassName()));
-  if (owner && owner->Host()) {
-    host_->winId();
-    owner->Host()->winId();
-    if (host_->windowHandle() && owner->Host()->windowHandle())
-      host_->windowHandle()->setTransientParent(owner->Host()->windowHandle());
-  }
-  paintManager_.SetHost(static_cast<QWidget*>(host_.get()));
+  paintManager_.SetHost(host_.get());
   paintManager_.AttachRoot(std::move(root));
   paintManager_.SetClientRect(host_->ClientRect());
-  RoundRootCorners();
   InitWindow();
   return true;
-}
-
-void WindowImplBase::RoundRootCorners() {
-  // The content's own backgrounds are cut to the rounded corners of the window.
-  const Size round = host_->Attributes().roundCorner;
-  Control* root = paintManager_.GetRoot();
-  if (!root || !root->Widget() || (round.cx <= 0 && round.cy <= 0)) return;
-  auto* widget = static_cast<QWidget*>(root->Widget());
-  QPainterPath path;
-  path.addRoundedRect(QRectF(widget->rect()), round.cx, round.cy);
-  widget->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 bool WindowImplBase::IsWindow() const { return host_ != nullptr && !destroyed_; }
@@ -126,19 +99,22 @@ int WindowImplBase::ShowModal() {
   auto run = std::make_shared<detail::ModalRun>();
   modal_ = run;
   const WindowImplBase* self = this;
-  QPointer<QWidget> ownerHost = owner_ && owner_->Host() ? owner_->Host() : nullptr;
-  const bool ownerWasEnabled = ownerHost && ownerHost->isEnabled();
-  if (ownerHost) ownerHost->setEnabled(false);
+  // The owner may be destroyed during the run; its liveness token tells.
+  WindowImplBase* owner = owner_ && owner_->IsWindow() ? owner_ : nullptr;
+  std::weak_ptr<bool> ownerAlive = owner ? owner->alive_ : std::weak_ptr<bool>();
+  const bool ownerWasEnabled = owner && owner->IsWindowEnabled();
+  if (owner) owner->EnableWindow(false);
   ShowWindow(true);
-  QEventLoop loop;
-  run->loop = &loop;
+  std::unique_ptr<detail::ModalLoop> loop = detail::Backend::Get()->CreateModalLoop();
+  run->loop = loop.get();
   detail::UiInbox::BeforeNestedRun();
-  if (!run->ended) loop.exec();
+  if (!run->ended) loop->Run();
   run->loop = nullptr;
   // From here on `this` may have been deleted by OnFinalMessage: only locals are used.
-  if (ownerHost && ownerWasEnabled) {
-    ownerHost->setEnabled(true);
-    ownerHost->activateWindow();
+  if (owner && ownerWasEnabled && !ownerAlive.expired() && *ownerAlive.lock() &&
+      owner->IsWindow()) {
+    owner->EnableWindow(true);
+    owner->Host()->Native().Activate();
   }
   UiDispatcher::Instance().OnModalRunEnded(self);
   return run->code;
@@ -148,18 +124,12 @@ void WindowImplBase::PostQuit(int code) {
   if (!modal_) return;
   modal_->code = code;
   modal_->ended = true;
-  if (modal_->loop) modal_->loop->quit();
+  if (modal_->loop) modal_->loop->Quit();
 }
 
 void WindowImplBase::ShowWindow(bool show) {
   if (!IsWindow()) return;
-  if (show) {
-    host_->show();
-    host_->raise();
-    host_->activateWindow();
-  } else {
-    host_->hide();
-  }
+  host_->Native().Show(show);
 }
 
 void WindowImplBase::Close() { PostMessage(kWmClose, 0, 0); }
@@ -173,12 +143,13 @@ void WindowImplBase::DestroyWindow() {
   for (WindowImplBase* window : owned) window->DestroyWindow();
   if (owner_) std::erase(owner_->owned_, this);
   host_->Forget();  // no more posted messages or timer ticks
-  host_->hide();
+  host_->Native().Show(false);
   if (modal_) {
     modal_->ended = true;
-    if (modal_->loop) modal_->loop->quit();
+    if (modal_->loop) modal_->loop->Quit();
   }
   paintManager_.AttachRoot(nullptr);
+  paintManager_.SetHost(nullptr);
   host_.reset();
   OnFinalMessage();  // may delete this object
 }
@@ -221,10 +192,10 @@ LResult WindowImplBase::Dispatch(std::uint32_t msg, WParam wParam, LParam lParam
   if (msg == kWmSysCommand) {
     switch (wParam & 0xFFF0) {
       case kScMinimize:
-        host_->showMinimized();
+        host_->Native().Minimize();
         break;
       case kScRestore:
-        host_->showNormal();
+        host_->Native().Restore();
         break;
       case kScClose:
         PostMessage(kWmClose, 0, 0);
@@ -237,85 +208,67 @@ LResult WindowImplBase::Dispatch(std::uint32_t msg, WParam wParam, LParam lParam
 }
 
 bool WindowImplBase::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
-  return IsWindow() && host_->SetTimer(id, periodMs);
+  return IsWindow() && host_->Native().SetTimer(id, periodMs);
 }
 
-bool WindowImplBase::KillTimer(std::uint32_t id) { return IsWindow() && host_->KillTimer(id); }
+bool WindowImplBase::KillTimer(std::uint32_t id) {
+  return IsWindow() && host_->Native().KillTimer(id);
+}
 
 void WindowImplBase::CenterWindow() {
   if (!IsWindow()) return;
-  QRect area;
-  if (owner_ && owner_->Host() && owner_->Host()->isVisible()) {
-    area = owner_->Host()->frameGeometry();
-  } else if (QScreen* screen =
-                 host_->screen() ? host_->screen() : QGuiApplication::primaryScreen()) {
-    area = screen->availableGeometry();
-  }
-  if (area.isEmpty()) return;
-  host_->move(area.center() - QPoint(host_->width() / 2, host_->height() / 2));
+  host_->Native().CenterOn(owner_ && owner_->Host() ? &owner_->Host()->Native() : nullptr);
 }
 
 bool WindowImplBase::SetIcon(int resourceId) {
-  if (!IsWindow()) return false;
-  const QString path = QStringLiteral(":/ICON/%1").arg(resourceId);
-  if (!QFile::exists(path)) return false;
-  QIcon icon(path);
-  if (icon.isNull()) return false;
-  host_->setWindowIcon(icon);
-  // Windows and message boxes created later without an owner carry the program's icon too.
-  if (QGuiApplication::windowIcon().isNull()) QGuiApplication::setWindowIcon(icon);
-  return true;
+  return IsWindow() && host_->Native().SetIcon(resourceId);
 }
 
 void WindowImplBase::SetTopmost(bool topmost) {
-  if (!IsWindow()) return;
-  const bool now = host_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-  if (now == topmost) return;
-  const bool visible = host_->isVisible();
-  host_->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-  if (visible) host_->show();
+  if (IsWindow()) host_->Native().SetTopmost(topmost);
 }
 
 void WindowImplBase::BringToFront() {
-  if (!IsWindow()) return;
-  if (host_->isMinimized()) host_->showNormal();
-  host_->show();
-  host_->raise();
-  host_->activateWindow();
+  if (IsWindow()) host_->Native().BringToFront();
 }
 
 void WindowImplBase::FlashWindow() {
-  if (IsWindow()) QApplication::alert(host_.get(), 1000);
+  if (IsWindow()) host_->Native().Flash();
 }
 
 void WindowImplBase::EnableWindow(bool enable) {
-  if (IsWindow()) host_->setEnabled(enable);
+  if (IsWindow()) host_->Native().SetEnabled(enable);
 }
 
-bool WindowImplBase::IsWindowEnabled() const { return IsWindow() && host_->isEnabled(); }
-bool WindowImplBase::IsWindowVisible() const { return IsWindow() && host_->isVisible(); }
-bool WindowImplBase::IsMinimized() const { return IsWindow() && host_->isMinimized(); }
+bool WindowImplBase::IsWindowEnabled() const { return IsWindow() && host_->Native().IsEnabled(); }
+bool WindowImplBase::IsWindowVisible() const { return IsWindow() && host_->Native().IsVisible(); }
+bool WindowImplBase::IsMinimized() const { return IsWindow() && host_->Native().IsMinimized(); }
 
 Rect WindowImplBase::GetWindowRect() const {
-  if (!IsWindow()) return {};
-  QRect g = host_->frameGeometry();
-  return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  return IsWindow() ? host_->Native().FrameRect() : Rect{};
 }
 
 Point WindowImplBase::ClientToScreen(Point point) const {
-  if (!IsWindow()) return point;
-  QPoint p = host_->mapToGlobal(QPoint(point.x, point.y));
-  return Point{p.x(), p.y()};
+  return IsWindow() ? host_->Native().ClientToScreen(point) : point;
 }
 
 bool WindowImplBase::RenderToPng(const std::string& path) const {
-  if (!IsWindow()) return false;
-  QCoreApplication::sendPostedEvents();
-  return host_->grab().save(QString::fromStdString(path), "PNG");
+  return IsWindow() && host_->Native().RenderToPng(path);
 }
 
 std::u16string WindowImplBase::GetTitle() const {
-  return IsWindow() ? detail::FromQt(host_->windowTitle()) : std::u16string();
+  return IsWindow() ? host_->Native().Title() : std::u16string();
+}
+
+void WindowImplBase::MoveWindowTo(Point screen) {
+  if (IsWindow()) host_->Native().MoveTo(screen);
+}
+
+void WindowImplBase::ResizeClient(Size extra) {
+  if (!IsWindow() || (extra.cx == 0 && extra.cy == 0)) return;
+  const Size now = host_->Native().ClientSize();
+  host_->Native().Resize(Size{now.cx + extra.cx, now.cy + extra.cy});
+  paintManager_.SetClientRect(host_->ClientRect());
 }
 
 }  // namespace kit

@@ -1,73 +1,46 @@
 #include "window_host.h"
 
-#include <QCloseEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QTimer>
-#include <QWindow>
-
-#include "compositing.h"
 #include "kit/window.h"
 #include "painter.h"
-#include "values.h"
 
 namespace kit::detail {
 
-WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttributes& attributes)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      window_(window),
-      attributes_(attributes),
-      messages_(std::make_shared<UiInbox>()) {
-  const bool composites = WindowSystemComposites();
+WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttributes& attributes,
+                       const Options& options)
+    : window_(window), attributes_(attributes), messages_(std::make_shared<UiInbox>()) {
+  Backend& backend = *Backend::Get();
+  const bool composites = backend.WindowSystemComposites();
   drawShadow_ = !attributes_.shadowImage.empty() && composites;
+  NativeWindowOptions native;
   // Rounded corners and a shadow need blending; without it the window is drawn opaque.
-  if (composites && (attributes_.bkTrans || drawShadow_))
-    setAttribute(Qt::WA_TranslucentBackground);
+  native.translucent = composites && (attributes_.bkTrans || drawShadow_);
+  native.popup = options.popup;
+  native.title = options.title;
+  native.className = options.className;
+  native.owner = options.owner ? options.owner->native_.get() : nullptr;
   const Size size = attributes_.size;
   // The layout's size includes the shadow margin on every side; the content keeps its size when
   // the border replaces the shadow.
   const int trim = std::max(0, attributes_.shadowSize) - FrameMargin();
-  resize((size.cx > 0 ? size.cx : 400) - 2 * trim, (size.cy > 0 ? size.cy : 300) - 2 * trim);
+  native.size =
+      Size{(size.cx > 0 ? size.cx : 400) - 2 * trim, (size.cy > 0 ? size.cy : 300) - 2 * trim};
+  native_ = backend.CreateNativeWindow(*this, native);
   messages_->Open();
 }
 
-WindowHost::~WindowHost() { Forget(); }
+WindowHost::~WindowHost() {
+  Forget();
+  native_.reset();
+}
 
 void WindowHost::Forget() {
   messages_->Close();
-  KillAllTimers();
+  if (native_) native_->KillAllTimers();
   window_ = nullptr;
 }
 
-bool WindowHost::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
-  if (!window_) return false;
-  QTimer*& timer = timers_[id];
-  if (!timer) {
-    timer = new QTimer(this);
-    QObject::connect(timer, &QTimer::timeout, this, [this, id] {
-      if (window_) window_->Dispatch(kWmTimer, id, 0);
-    });
-  }
-  timer->start(static_cast<int>(std::max<std::uint32_t>(1, periodMs)));
-  return true;
-}
-
-bool WindowHost::KillTimer(std::uint32_t id) {
-  auto it = timers_.find(id);
-  if (it == timers_.end()) return false;
-  it->second->stop();
-  it->second->deleteLater();
-  timers_.erase(it);
-  return true;
-}
-
-void WindowHost::KillAllTimers() {
-  for (auto& [id, timer] : timers_) {
-    timer->stop();
-    timer->deleteLater();
-  }
-  timers_.clear();
+InputRouter* WindowHost::Router() const {
+  return window_ ? &window_->GetPaintManager().Input() : nullptr;
 }
 
 int WindowHost::FrameMargin() const {
@@ -78,72 +51,103 @@ int WindowHost::FrameMargin() const {
 
 Rect WindowHost::ClientRect() const {
   const int s = FrameMargin();
-  return Rect{s, s, std::max(s, width() - s), std::max(s, height() - s)};
+  const Size size = native_ ? native_->ClientSize() : Size{};
+  return Rect{s, s, std::max(s, size.cx - s), std::max(s, size.cy - s)};
 }
 
-bool WindowHost::InCaption(QPoint pos) const {
+bool WindowHost::InCaption(Point pos) const {
   const Rect& c = attributes_.caption;
   if (c.bottom <= 0) return false;
   const Rect client = ClientRect();
+  const int width = native_->ClientSize().cx;
   // The caption is measured from the window's top; its right edge counts from the right.
-  return pos.y() >= c.top && pos.y() < c.bottom && pos.x() >= c.left &&
-         pos.x() < width() - c.right && pos.x() >= client.left && pos.x() < client.right;
+  return pos.y >= c.top && pos.y < c.bottom && pos.x >= c.left && pos.x < width - c.right &&
+         pos.x >= client.left && pos.x < client.right;
 }
 
-void WindowHost::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const Rect c = ClientRect();
-  QRectF content(c.left, c.top, c.Width(), c.Height());
-  QColor fill = attributes_.bkColor
-                    ? ToQColor(attributes_.bkColor)
-                    : (attributes_.bkTrans ? QColor(Qt::transparent) : QColor(Qt::white));
-  if (!testAttribute(Qt::WA_TranslucentBackground)) {
+void WindowHost::OnPaint(Canvas& canvas, const Rect& dirty) {
+  if (!window_) return;
+  const Size size = native_->ClientSize();
+  const Rect whole{0, 0, size.cx, size.cy};
+  const Rect content = ClientRect();
+  std::uint32_t fill =
+      attributes_.bkColor ? attributes_.bkColor : (attributes_.bkTrans ? 0u : 0xFFFFFFFFu);
+  PaintManager& manager = window_->GetPaintManager();
+  if (!native_->IsTranslucent()) {
     // Opaque window: every pixel is painted, the frame in the border colour.
-    p.fillRect(rect(), FrameMargin() > 0 ? ToQColor(attributes_.borderColor) : QColor(Qt::white));
-    p.fillRect(content, fill.alpha() == 0 ? QColor(Qt::white) : fill);
-    return;
+    canvas.FillRect(whole, FrameMargin() > 0 ? attributes_.borderColor : 0xFFFFFFFFu);
+    canvas.FillRect(content, (fill >> 24) == 0 ? 0xFFFFFFFFu : fill);
+  } else {
+    if (drawShadow_) {
+      Painter painter(canvas, &manager, whole);
+      painter.DrawImage(attributes_.shadowImage);
+    }
+    if ((fill >> 24) != 0) canvas.FillRoundRect(content, attributes_.roundCorner, fill);
   }
-  if (drawShadow_ && window_) {
-    Painter painter(p, &window_->GetPaintManager(), rect());
-    painter.DrawImage(attributes_.shadowImage);
-  }
-  if (fill.alpha() == 0) return;
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(content, attributes_.roundCorner.cx, attributes_.roundCorner.cy);
-  p.fillPath(path, fill);
+  manager.Paint(canvas, dirty, attributes_.roundCorner);
 }
 
-void WindowHost::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !InCaption(event->position().toPoint())) {
-    event->ignore();
-    return;
-  }
-  // Let the window system move the window where it can; otherwise follow the mouse.
-  if (windowHandle() && windowHandle()->startSystemMove()) return;
-  dragging_ = true;
-  dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+void WindowHost::OnPointer(const PointerEvent& event) {
+  if (InputRouter* router = Router()) router->OnPointer(event);
 }
 
-void WindowHost::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_) move(event->globalPosition().toPoint() - dragOffset_);
+bool WindowHost::OnKey(const KeyEvent& event) {
+  InputRouter* router = Router();
+  return router && router->OnKey(event);
 }
 
-void WindowHost::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
-
-void WindowHost::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && InCaption(event->position().toPoint()) && window_) {
-    window_->Dispatch(kWmSysCommand, kScMaximizeByCaption, 0);
-    return;
-  }
-  event->ignore();
-}
-
-void WindowHost::closeEvent(QCloseEvent* event) {
+void WindowHost::OnCloseRequest() {
   // Alt+F4 and the window manager's close become the system close command; the window decides.
-  event->ignore();
   if (window_) window_->Dispatch(kWmSysCommand, kScClose, 0);
+}
+
+void WindowHost::OnTimer(std::uint32_t id) {
+  if (window_) window_->Dispatch(kWmTimer, id, 0);
+}
+
+void WindowHost::OnActivation(bool) {}
+
+void WindowHost::OnDpiChanged() {
+  // Pictures are picked for the new density when painted.
+  const Size size = native_->ClientSize();
+  native_->Invalidate(Rect{0, 0, size.cx, size.cy});
+}
+
+std::u16string WindowHost::ToolTipAt(Point pos) {
+  InputRouter* router = Router();
+  return router ? router->ToolTipAt(pos) : std::u16string();
+}
+
+void WindowHost::SetCursor(Cursor cursor) { native_->SetCursor(cursor); }
+
+void WindowHost::WindowPointer(const PointerEvent& event) {
+  switch (event.action) {
+    case PointerAction::Press: {
+      if (!InCaption(event.pos)) return;
+      // Let the window system move the window where it can; otherwise follow the mouse.
+      if (native_->StartSystemMove()) return;
+      const Point screen = native_->ClientToScreen(event.pos);
+      const Rect frame = native_->FrameRect();
+      dragging_ = true;
+      dragOffset_ = Point{screen.x - frame.left, screen.y - frame.top};
+      return;
+    }
+    case PointerAction::Move:
+      if (dragging_) {
+        const Point screen = native_->ClientToScreen(event.pos);
+        native_->MoveTo(Point{screen.x - dragOffset_.x, screen.y - dragOffset_.y});
+      }
+      return;
+    case PointerAction::Release:
+      dragging_ = false;
+      return;
+    case PointerAction::DoubleClick:
+      if (InCaption(event.pos) && window_)
+        window_->Dispatch(kWmSysCommand, kScMaximizeByCaption, 0);
+      return;
+    default:
+      return;
+  }
 }
 
 }  // namespace kit::detail

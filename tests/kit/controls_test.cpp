@@ -4,8 +4,6 @@
 
 #include <QImage>
 
-#include "control_widget.h"
-
 #include "kit_test_support.h"
 
 namespace {
@@ -122,7 +120,7 @@ TEST_F(Controls, ImageCacheAddsAndRemovesByName) {
   Manager().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
   window.ShowWindow(true);
   kittest::Pump(20);
-  QImage shot = static_cast<QWidget*>(qr->Widget())->grab().toImage();
+  QImage shot = kittest::Grab(window, qr->GetPos());
   EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), 0xFFFAFAFAu);
 
   EXPECT_TRUE(Manager().RemoveImage(u"PayQrcode.png"));

@@ -17,6 +17,7 @@
 #include "kit_test_support.h"
 #include "message_box_dialog.h"
 #include "painter.h"
+#include "qt_canvas.h"
 #include "window_host.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST_F(DesktopLook, WithoutCompositorTheShadowBecomesABorderAroundTheSameContent
   ASSERT_TRUE(shadowed.Create(nullptr, u"shadow"));
   const kit::Rect shadowedClient = shadowed.Host()->ClientRect();
   EXPECT_TRUE(shadowed.Host()->DrawsShadow());
-  EXPECT_TRUE(shadowed.Host()->testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_TRUE(shadowed.Host()->Native().IsTranslucent());
   EXPECT_EQ(shadowed.GetWindowRect().Width(), 420);
 
   kit::detail::OverrideCompositing(false);
@@ -46,18 +47,18 @@ TEST_F(DesktopLook, WithoutCompositorTheShadowBecomesABorderAroundTheSameContent
   ASSERT_TRUE(plain.Create(nullptr, u"plain"));
   kit::detail::WindowHost* host = plain.Host();
   EXPECT_FALSE(host->DrawsShadow());
-  EXPECT_FALSE(host->testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_FALSE(host->Native().IsTranslucent());
   const kit::Rect client = host->ClientRect();
   EXPECT_EQ(client.Width(), shadowedClient.Width());
   EXPECT_EQ(client.Height(), shadowedClient.Height());
   EXPECT_EQ(client.left, 1);
-  EXPECT_EQ(host->width(), client.Width() + 2);
-  EXPECT_EQ(host->height(), client.Height() + 2);
+  EXPECT_EQ(host->Native().ClientSize().cx, client.Width() + 2);
+  EXPECT_EQ(host->Native().ClientSize().cy, client.Height() + 2);
   EXPECT_EQ(plain.GetPaintManager().GetRoot()->GetPos().Width(), client.Width());
 
   plain.ShowWindow(true);
   kittest::Pump(20);
-  const QImage image = host->grab().toImage();
+  const QImage image = kittest::Grab(plain);
   ASSERT_FALSE(image.isNull());
   const QColor border(0xDC, 0xE0, 0xE6);
   for (int x = 0; x < image.width(); ++x) {
@@ -87,7 +88,7 @@ TEST_F(DesktopLook, TheSkinsBorderColourIsUsed) {
   ASSERT_TRUE(window.Create(nullptr, u"border"));
   window.ShowWindow(true);
   kittest::Pump(20);
-  const QImage image = window.Host()->grab().toImage();
+  const QImage image = kittest::Grab(window);
   EXPECT_EQ(QColor(image.pixel(0, image.height() / 2)), QColor(0x11, 0x22, 0x33));
   window.DestroyWindow();
 }
@@ -111,17 +112,20 @@ std::map<std::string, std::string> SkinWithTwoDensities() {
 TEST_F(DesktopLook, HighDensityScreensGetTheDoubleSizePicture) {
   kittest::UseSkin(SkinWithTwoDensities());
   kit::detail::ImageCache cache;
-  const QImage& normal = cache.Get(QStringLiteral("Images/dot.png"), 1.0);
-  EXPECT_EQ(normal.size(), QSize(2, 2));
-  EXPECT_EQ(normal.devicePixelRatio(), 1.0);
-  const QImage& sharp = cache.Get(QStringLiteral("Images/dot.png"), 2.0);
-  EXPECT_EQ(sharp.size(), QSize(4, 4));
-  EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
-  EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(2, 2));
+  const kit::detail::CachedImage& normal = cache.Get(u"Images/dot.png", 1.0);
+  ASSERT_TRUE(normal);
+  EXPECT_EQ(normal.image->PixelSize(), (kit::Size{2, 2}));
+  EXPECT_EQ(normal.density, 1.0);
+  const kit::detail::CachedImage& sharp = cache.Get(u"Images/dot.png", 2.0);
+  ASSERT_TRUE(sharp);
+  EXPECT_EQ(sharp.image->PixelSize(), (kit::Size{4, 4}));
+  EXPECT_EQ(sharp.density, 2.0);
+  EXPECT_EQ(sharp.LogicalSize(), (kit::Size{2, 2}));
   // A picture without a twin is used as it is.
-  EXPECT_EQ(cache.Get(QStringLiteral("Images/plain.png"), 2.0).size(), QSize(2, 2));
-  EXPECT_EQ(kit::detail::DoubleDensityName(QStringLiteral("Images\\Header\\slide0.jpg")),
-            QStringLiteral("Images\\Header\\slide0@2x.jpg"));
+  EXPECT_EQ(cache.Get(u"Images/plain.png", 2.0).image->PixelSize(), (kit::Size{2, 2}));
+  EXPECT_EQ(kit::detail::DoubleDensityName(u"Images\\Header\\slide0.jpg"),
+            u"Images\\Header\\slide0@2x.jpg");
+  EXPECT_EQ(kit::detail::DoubleDensityName(u"Images.v2/plain"), u"Images.v2/plain@2x");
 
   // Painting on a 2x surface: a source part given in logical pixels takes the matching device
   // pixels of the twin, one device pixel each, unblurred.
@@ -132,7 +136,8 @@ TEST_F(DesktopLook, HighDensityScreensGetTheDoubleSizePicture) {
   canvas.fill(Qt::white);
   {
     QPainter raw(&canvas);
-    kit::detail::Painter painter(raw, &window.GetPaintManager(), QRect(0, 0, 2, 2));
+    kit::detail::QtCanvas qtCanvas(raw);
+    kit::detail::Painter painter(qtCanvas, &window.GetPaintManager(), kit::Rect{0, 0, 2, 2});
     ASSERT_TRUE(painter.DrawImage(u"file='Images/dot.png' source='0,0,1,1'"));
   }
   for (int y = 0; y < 4; ++y)
@@ -155,11 +160,11 @@ TEST_F(DesktopLook, MessageBoxKeepsTextsAndDropsButtonIcons) {
   RecordingWindow owner;
   ASSERT_TRUE(owner.Create(nullptr, u"owner"));
   const QIcon icon = TestIcon();
-  owner.Host()->setWindowIcon(icon);
+  kittest::HostWidget(owner)->setWindowIcon(icon);
   owner.ShowWindow(true);
   kittest::Pump(10);
   for (kit::MessageButtons buttons : {kit::MessageButtons::Ok, kit::MessageButtons::YesNo}) {
-    kit::detail::MessageBoxDialog box(Request(buttons), owner.Host());
+    kit::detail::MessageBoxDialog box(Request(buttons), kittest::HostWidget(owner));
     EXPECT_EQ(box.text(), QStringLiteral("所有文件已全部下载完成，请按教程安装使用！"));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("恭喜您!"));
     EXPECT_EQ(box.icon(), QMessageBox::Information);
@@ -168,7 +173,7 @@ TEST_F(DesktopLook, MessageBoxKeepsTextsAndDropsButtonIcons) {
     EXPECT_EQ(box.windowIcon().cacheKey(), icon.cacheKey());
     box.show();
     kittest::Pump(20);
-    const QPoint ownerCentre = owner.Host()->frameGeometry().center();
+    const QPoint ownerCentre = kittest::HostWidget(owner)->frameGeometry().center();
     EXPECT_LE((box.frameGeometry().center() - ownerCentre).manhattanLength(), 2)
         << "box not centred on its owner";
     box.hide();

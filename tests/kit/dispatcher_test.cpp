@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit_test_support.h"
+#include "qt_backend.h"
 #include "ui_inbox.h"
 
 namespace {
@@ -141,7 +142,7 @@ TEST_F(Dispatcher, NoWakeUpIsLostAcrossShutdownAndRestart) {
        [&] {
          postFromWorker();
          ui.Shutdown();
-         QCoreApplication::removePostedEvents(nullptr, kit::detail::UiInbox::WakeEventType());
+         QCoreApplication::removePostedEvents(nullptr, kit::detail::QtWakeEventType());
          ui.Restart();
        }},
       {"shutdown twice, then restart",

@@ -9,6 +9,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
+
+#include "qt_window.h"
+#include "window_host.h"
 
 #include <fstream>
 #include <sstream>
@@ -104,6 +108,22 @@ void Pump(int ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(1);
   }
+}
+
+QWidget* HostWidget(kit::WindowImplBase& window) {
+  if (!window.Host()) return nullptr;
+  return static_cast<kit::detail::QtNativeWindow&>(window.Host()->Native()).Widget();
+}
+
+QImage Grab(kit::WindowImplBase& window) {
+  QWidget* widget = HostWidget(window);
+  return widget ? widget->grab().toImage() : QImage();
+}
+
+QImage Grab(kit::WindowImplBase& window, const kit::Rect& area) {
+  QWidget* widget = HostWidget(window);
+  if (!widget) return QImage();
+  return widget->grab(QRect(area.left, area.top, area.Width(), area.Height())).toImage();
 }
 
 }  // namespace kittest

@@ -9,6 +9,9 @@
 
 #include "kit/kit.h"
 
+class QImage;
+class QWidget;
+
 namespace kittest {
 
 // ZIP archive bytes holding `files` (path -> content).
@@ -24,6 +27,11 @@ std::string BuiltSkinArchive();
 // Runs the event loop until `done` is true or about `maxMs` have passed.
 bool PumpUntil(const std::function<bool()>& done, int maxMs = 5000);
 void Pump(int ms);
+// The Qt backend's widget behind a created window, and what it shows now (all of it, or the part
+// `area` of it in window coordinates).
+QWidget* HostWidget(kit::WindowImplBase& window);
+QImage Grab(kit::WindowImplBase& window);
+QImage Grab(kit::WindowImplBase& window, const kit::Rect& area);
 
 struct Message {
   std::uint32_t msg;

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QWidget>
 
 #include <string>
 #include <vector>
 
-#include "control_widget.h"
 #include "kit_test_support.h"
 #include "real_skin_fixture.h"
 
@@ -90,9 +88,8 @@ QRect ChangedPixels(const QImage& a, const QImage& b) {
   return box;
 }
 
-QImage Render(kit::Control* control) {
-  auto* widget = static_cast<QWidget*>(control->Widget());
-  return widget ? widget->grab().toImage() : QImage();
+QImage Render(kit::WindowImplBase& window, kit::Control* control) {
+  return kittest::Grab(window, control->GetPos());
 }
 
 using TextFit = kittest::RealSkinTest;
@@ -126,7 +123,7 @@ TEST_F(TextFit, EveryLabelOfTheSkinHoldsItsLongestTextOnOneLine) {
 
     control->SetText(u"");
     kittest::Pump(5);
-    const QImage empty = Render(control);
+    const QImage empty = Render(window, control);
     for (const std::u16string& text : c.texts) {
       SCOPED_TRACE(where + ": " + Utf8(text));
       control->SetText(text);
@@ -142,7 +139,7 @@ TEST_F(TextFit, EveryLabelOfTheSkinHoldsItsLongestTextOnOneLine) {
       EXPECT_LT(laid.Height(), 2 * line) << "text takes more than one line";
 
       // What is painted: inside the text area and one line high.
-      const QRect painted = ChangedPixels(empty, Render(control));
+      const QRect painted = ChangedPixels(empty, Render(window, control));
       ASSERT_FALSE(painted.isEmpty()) << "nothing painted";
       const kit::Rect pos = control->GetPos();
       EXPECT_GE(painted.left() + pos.left, area.left);

@@ -22,7 +22,12 @@ class Window : public ::testing::Test {
   void SetUp() override { kittest::UseFixtureSkin(); }
 };
 
-QWidget* HostOf(kit::WindowImplBase& w) { return static_cast<QWidget*>(w.Host()); }
+QWidget* HostOf(kit::WindowImplBase& w) { return kittest::HostWidget(w); }
+
+QPoint CentreOf(const kit::Control* control) {
+  const kit::Rect r = control->GetPos();
+  return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
 
 TEST_F(Window, PostedMessagesArriveInOrderFromEveryThread) {
   RecordingWindow window;
@@ -186,14 +191,13 @@ TEST_F(Window, ButtonClickByMouseNotifies) {
   ASSERT_TRUE(window.Create(nullptr, u"w"));
   window.ShowWindow(true);
   kit::Control* kf = window.GetPaintManager().FindControl(u"kfBtn");
-  QWidget* widget = HostOf(window)->childAt(kf->GetPos().left + 5, kf->GetPos().top + 5);
-  ASSERT_NE(widget, nullptr);
-  QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5));
+  // The controls are drawn by the kit: the window is the only widget.
+  EXPECT_TRUE(HostOf(window)->findChildren<QWidget*>().isEmpty());
+  QTest::mouseClick(HostOf(window), Qt::LeftButton, {}, CentreOf(kf));
   EXPECT_EQ(window.clicks, (std::vector<std::u16string>{u"kfBtn"}));
   // A disabled button takes no clicks.
   kit::Control* close = window.GetPaintManager().FindControl(u"closebtn");
-  QWidget* closeWidget = HostOf(window)->childAt(close->GetPos().left + 5, close->GetPos().top + 5);
-  QTest::mouseClick(closeWidget, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(HostOf(window), Qt::LeftButton, {}, CentreOf(close));
   EXPECT_EQ(window.clicks.size(), 1u);
   window.DestroyWindow();
 }

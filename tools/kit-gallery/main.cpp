@@ -5,9 +5,19 @@
 //
 // Without a ZIP argument the skin embedded in the program is used. Exit code 0 when every window
 // was built and written, 1 otherwise (the failures are printed).
+//
+//   kit-gallery --compare <folder A> <folder B>
+//
+// compares the pictures of two galleries (of two builds, or of two systems): per picture the
+// share of pixels that differ at all and the number that differ by more than a quarter of the
+// range on some channel. Exit code 0 when every picture of A is in B with the same size, at most
+// 0.5 % of its pixels differ and at most 16 differ strongly (antialiased edges may move a little;
+// a control drawn elsewhere or not at all does not pass).
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -119,11 +129,58 @@ void FillOrders(kit::PaintManager& pm) {
   if (auto* close = pm.FindControl(u"closebtn")) close->SetEnabled(true);
 }
 
+int Compare(const QString& before, const QString& after) {
+  constexpr double kMaxShare = 0.005;
+  constexpr int kMaxStrong = 16;
+  constexpr int kStrong = 64;
+  const QStringList names = QDir(before).entryList({QStringLiteral("*.png")}, QDir::Files);
+  if (names.isEmpty()) {
+    std::fprintf(stderr, "no pictures in %s\n", qPrintable(before));
+    return 1;
+  }
+  bool ok = true;
+  for (const QString& name : names) {
+    const QImage a = QImage(QDir(before).filePath(name)).convertToFormat(QImage::Format_ARGB32);
+    const QImage b = QImage(QDir(after).filePath(name)).convertToFormat(QImage::Format_ARGB32);
+    if (b.isNull() || a.size() != b.size()) {
+      std::printf("%s: missing or of another size\n", qPrintable(name));
+      ok = false;
+      continue;
+    }
+    long differing = 0;
+    long strong = 0;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        if (d == 0) continue;
+        ++differing;
+        if (d > kStrong) ++strong;
+        largest = std::max(largest, d);
+      }
+    }
+    const double share =
+        static_cast<double>(differing) / (static_cast<double>(a.width()) * a.height());
+    const bool passes = share <= kMaxShare && strong <= kMaxStrong;
+    std::printf("%s: %ld pixels differ (%.3f %%), %ld by more than %d, largest %d: %s\n",
+                qPrintable(name), differing, share * 100, strong, kStrong, largest,
+                passes ? "same" : "DIFFERENT");
+    ok &= passes;
+  }
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--compare")
+    return Compare(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kit-gallery <output folder> [skin.zip]\n");
+    std::fprintf(stderr,
+                 "usage: kit-gallery <output folder> [skin.zip]\n"
+                 "       kit-gallery --compare <folder A> <folder B>\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -6,8 +6,8 @@
 #include <QIcon>
 #include <QScreen>
 
+#include "qt_convert.h"
 #include "ui_inbox.h"
-#include "values.h"
 
 namespace kit::detail {
 namespace {

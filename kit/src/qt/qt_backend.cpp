@@ -1,0 +1,201 @@
+#include "qt_backend.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include "compositing.h"
+#include "message_box_dialog.h"
+#include "qt_canvas.h"
+#include "qt_convert.h"
+#include "qt_window.h"
+
+namespace kit::detail {
+namespace {
+
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Lives on the UI thread and receives the wake-ups.
+class WakeReceiver : public QObject {
+ public:
+  explicit WakeReceiver(std::function<void()> onWake) : onWake_(std::move(onWake)) {}
+  bool event(QEvent* event) override {
+    if (event->type() != kWakeEvent) return QObject::event(event);
+    onWake_();
+    return true;
+  }
+
+ private:
+  std::function<void()> onWake_;
+};
+
+class QtWaker : public Waker {
+ public:
+  explicit QtWaker(std::function<void()> onWake) : receiver_(new WakeReceiver(std::move(onWake))) {
+    receiver_->moveToThread(QCoreApplication::instance()->thread());
+  }
+  // The last owner may be a pusher on another thread, or the drain that runs inside the
+  // receiver's own event: the receiver is deleted later, on the UI thread's loop.
+  ~QtWaker() override {
+    if (QCoreApplication::instance())
+      receiver_->deleteLater();
+    else
+      delete receiver_;  // no loop is left to run it
+  }
+  void Wake() override { QCoreApplication::postEvent(receiver_, new QEvent(kWakeEvent)); }
+
+ private:
+  WakeReceiver* receiver_;
+};
+
+class QtModalLoop : public ModalLoop {
+ public:
+  void Run() override {
+    if (!quit_) loop_.exec();
+  }
+  void Quit() override {
+    quit_ = true;
+    loop_.quit();
+  }
+
+ private:
+  QEventLoop loop_;
+  bool quit_ = false;
+};
+
+class QtTicker : public Ticker {
+ public:
+  explicit QtTicker(std::function<void()> onTick) {
+    QObject::connect(&timer_, &QTimer::timeout, std::move(onTick));
+  }
+  void Start(int periodMs) override { timer_.start(std::max(1, periodMs)); }
+  void Stop() override { timer_.stop(); }
+  bool IsActive() const override { return timer_.isActive(); }
+
+ private:
+  QTimer timer_;
+};
+
+QWidget* WidgetOf(NativeWindow* window) {
+  return window ? static_cast<QtNativeWindow*>(window)->Widget() : nullptr;
+}
+
+}  // namespace
+
+int QtWakeEventType() { return kWakeEvent; }
+
+QtBackend::QtBackend(int& argc, char** argv) : app_(argc, argv) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  // The layouts name the usual Windows faces; map them to the installed CJK face.
+  const QStringList cjk{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                        QStringLiteral("DejaVu Sans")};
+  for (const QString& face : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                              QStringLiteral("宋体"), QStringLiteral("SimSun")}) {
+    QFont::insertSubstitutions(face, cjk);
+  }
+}
+
+QtBackend::~QtBackend() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+std::unique_ptr<NativeWindow> QtBackend::CreateNativeWindow(NativeWindowEvents& events,
+                                                            const NativeWindowOptions& options) {
+  return std::make_unique<QtNativeWindow>(events, options);
+}
+
+bool QtBackend::WindowSystemComposites() { return detail::WindowSystemComposites(); }
+
+std::shared_ptr<Image> QtBackend::DecodeImage(std::string_view bytes,
+                                              std::optional<std::uint32_t> background) {
+  QImage decoded;
+  if (bytes.empty() || !decoded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                             static_cast<int>(bytes.size())))
+    return nullptr;
+  if (!background) return std::make_shared<QtImage>(std::move(decoded));
+  QImage flat(decoded.size(), QImage::Format_ARGB32);
+  flat.fill(ToQColor(*background));
+  {
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, decoded);
+  }
+  return std::make_shared<QtImage>(std::move(flat));
+}
+
+std::unique_ptr<ModalLoop> QtBackend::CreateModalLoop() { return std::make_unique<QtModalLoop>(); }
+
+std::shared_ptr<Waker> QtBackend::CreateWaker(std::function<void()> onWake) {
+  return std::make_shared<QtWaker>(std::move(onWake));
+}
+
+std::unique_ptr<Ticker> QtBackend::CreateTicker(std::function<void()> onTick) {
+  return std::make_unique<QtTicker>(std::move(onTick));
+}
+
+void QtBackend::ProcessEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool QtBackend::IsUiThread() const { return QThread::currentThread() == app_.thread(); }
+
+MessageResult QtBackend::ShowMessageBox(const MessageBoxRequest& request, NativeWindow* owner) {
+  MessageBoxDialog box(request, WidgetOf(owner));
+  return box.Run();
+}
+
+bool QtBackend::OpenWithShell(const std::u16string& target) {
+  const QString text = ToQt(target);
+  // Local paths (absolute, with either separator) open as files; anything else as a URL.
+  QString path = text;
+  path.replace(u'\\', u'/');
+  QUrl url =
+      QDir::isAbsolutePath(path) ? QUrl::fromLocalFile(path) : QUrl(text, QUrl::TolerantMode);
+  if (!url.isValid() || url.isEmpty()) return false;
+  return QDesktopServices::openUrl(url);
+}
+
+std::optional<std::u16string> QtBackend::BrowseForFolder(NativeWindow* owner,
+                                                         const std::u16string& title) {
+  const QString dir = QFileDialog::getExistingDirectory(WidgetOf(owner), ToQt(title), QString(),
+                                                        QFileDialog::ShowDirsOnly);
+  if (dir.isEmpty()) return std::nullopt;
+  return FromQt(QDir::toNativeSeparators(dir));
+}
+
+std::optional<std::string> QtBackend::ReadResource(std::u16string_view type, int id) {
+  QFile file(QStringLiteral(":/%1/%2").arg(ToQt(type)).arg(id));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void QtBackend::SetClipboardText(const std::u16string& text) {
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ToQt(text));
+}
+
+int QtBackend::MeasureWidth(std::u16string_view text, const TextFormat& format) {
+  return QtMeasureWidth(text, format);
+}
+
+Rect QtBackend::LayoutBounds(std::u16string_view text, const Rect& box, const TextFormat& format) {
+  return QtLayoutBounds(text, box, format);
+}
+
+int QtBackend::LineHeight(const FontInfo& font) { return QtLineHeight(font); }
+
+std::vector<int> QtBackend::CaretStops(std::u16string_view text, const FontInfo& font) {
+  return QtCaretStops(text, font);
+}
+
+std::unique_ptr<Backend> CreatePlatformBackend(int& argc, char** argv) {
+  return std::make_unique<QtBackend>(argc, argv);
+}
+
+}  // namespace kit::detail
