@@ -49,6 +49,8 @@ class Canvas {
   virtual void Restore() = 0;
   virtual void ClipRect(const Rect& rect) = 0;  // intersects with the current clip
   virtual void ClipRoundRect(const Rect& rect, Size radius) = 0;
+  // Smooth (antialiased) edges for shapes and lines drawn from here on, until Restore.
+  virtual void SetSmoothEdges(bool on) = 0;
   virtual void FillRect(const Rect& rect, std::uint32_t argb) = 0;
   virtual void FillVerticalGradient(const Rect& rect, std::uint32_t top, std::uint32_t bottom) = 0;
   virtual void FillRoundRect(const Rect& rect, Size radius, std::uint32_t argb) = 0;

@@ -243,8 +243,11 @@ void Control::SetPos(Rect rect) {
 }
 
 void Control::Paint(detail::Painter& painter) {
-  if (borderRound_.cx > 0 || borderRound_.cy > 0)
+  if (borderRound_.cx > 0 || borderRound_.cy > 0) {
     painter.Raw().ClipRoundRect(painter.Bounds(), borderRound_);
+    // The border and fills of a rounded control follow its curve smoothly.
+    painter.Raw().SetSmoothEdges(true);
+  }
   painter.Fill(bkColor_, bkColor2_);
   painter.DrawImage(bkImage_);
   // State pictures (buttons) lie between the background and the fore picture, so an icon set

@@ -128,6 +128,7 @@ void Button::OnMouse(const detail::MouseInput& input) {
       SetHot(false);
       break;
     case detail::MouseAction::Press:
+    case detail::MouseAction::DoubleClick:  // the second press of a double click
       SetPushed(true);
       break;
     case detail::MouseAction::Release:

@@ -121,6 +121,9 @@ void InputRouter::OnPointer(const PointerEvent& event) {
     case PointerAction::Press:
     case PointerAction::DoubleClick: {
       if (event.button != MouseButton::Left) return;
+      // A press without a move before it (a touch, a synthesised click) still enters first.
+      if (!capture_ && !windowPressed_) UpdateHover(event.pos);
+      if (gone()) return;
       Control* hit = HitTest(event.pos);
       for (Control* c = hit; c; c = c->GetParent()) {
         if (c->IsFocusable() && EnabledOnScreen(c)) {
@@ -132,7 +135,8 @@ void InputRouter::OnPointer(const PointerEvent& event) {
       if (!target) {
         windowPressed_ = true;
         if (sink_) sink_->WindowPointer(event);
-        return;
+        if (gone()) return;
+        break;
       }
       capture_ = target;
       const MouseAction action = event.action == PointerAction::DoubleClick

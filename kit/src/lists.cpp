@@ -38,6 +38,8 @@ void ListLabelElement::OnMouse(const detail::MouseInput& input) {
     SetHot(true);
   else if (input.action == detail::MouseAction::Leave)
     SetHot(false);
+  else if (input.action == detail::MouseAction::Wheel && GetParent())
+    GetParent()->OnMouse(input);  // the list scrolls
 }
 
 // ---- ListContainerElement ----

@@ -2,7 +2,10 @@
 // range rule, the image cache and the spinner.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
+#include <QWidget>
 
 #include "kit_test_support.h"
 
@@ -67,6 +70,24 @@ TEST_F(Controls, ComboDropDownPicksAnEntry) {
   combo->Add(Entry(u"second", 2));
   Manager().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
   window.ShowWindow(true);
+  // A click on the combo opens the list below it; a click on the second entry (rows of 30 from
+  // the list's 1-pixel frame) picks it and closes the list.
+  const kit::Rect at = combo->GetPos();
+  QTest::mouseClick(kittest::HostWidget(window), Qt::LeftButton, {},
+                    QPoint(at.left + 10, at.top + 10));
+  ASSERT_TRUE(combo->IsDroppedDown());
+  QWidget* list = QApplication::activePopupWidget();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->mapToGlobal(QPoint(0, 0)),
+            kittest::HostWidget(window)->mapToGlobal(QPoint(at.left, at.bottom)));
+  window.notifications.clear();
+  QTest::mouseMove(list, QPoint(10, 1 + 30 + 15));
+  QTest::mouseRelease(list, Qt::LeftButton, {}, QPoint(10, 1 + 30 + 15));
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  ASSERT_EQ(window.notifications.size(), 1u);
+  EXPECT_EQ(window.notifications[0].type, u"itemselect");
+  // Disabling the combo closes an open list.
   combo->ShowDropDown();
   EXPECT_TRUE(combo->IsDroppedDown());
   combo->SetEnabled(false);

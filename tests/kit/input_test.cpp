@@ -65,6 +65,23 @@ class WindowlessInput : public ::testing::Test {
   FakeWindow sink;
 };
 
+KeyEvent Press(Key key, bool shift = false) {
+  KeyEvent event;
+  event.key = key;
+  event.shift = shift;
+  return event;
+}
+
+PointerEvent Pointer(PointerAction action, int x, int y, MouseButton button = MouseButton::Left,
+                     int wheel = 0) {
+  PointerEvent event;
+  event.action = action;
+  event.pos = kit::Point{x, y};
+  event.button = button;
+  event.wheelDelta = wheel;
+  return event;
+}
+
 struct Step {
   const char* what;
   PointerAction action;
@@ -107,7 +124,7 @@ TEST_F(WindowlessInput, PointerRoutingAsAUserMovesAndClicks) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
-    manager.Input().OnPointer(PointerEvent{s.action, kit::Point{s.x, s.y}, s.button, s.wheel});
+    manager.Input().OnPointer(Pointer(s.action, s.x, s.y, s.button, s.wheel));
     EXPECT_EQ(C(u"a")->IsHot(), s.aHot);
     EXPECT_EQ(C(u"a")->IsPushed(), s.aPushed);
     EXPECT_EQ(NameOf(manager.Input().Captured()), s.captured);
@@ -121,12 +138,12 @@ TEST_F(WindowlessInput, PointerRoutingAsAUserMovesAndClicks) {
 
 TEST_F(WindowlessInput, WheelScrollsTheListUnderThePointerOnly) {
   auto* list = manager.Find<kit::List>(u"list");
-  manager.Input().OnPointer(PointerEvent{PointerAction::Wheel, {50, 20}, MouseButton::None, -120});
+  manager.Input().OnPointer(Pointer(PointerAction::Wheel, 50, 20, MouseButton::None, -120));
   EXPECT_EQ(list->GetScrollPos(), 0) << "the wheel over a button moved the list";
   // Over a row, the row hands the wheel to its list; rows scrolled under the header are not hit.
-  manager.Input().OnPointer(PointerEvent{PointerAction::Wheel, {50, 60}, MouseButton::None, -120});
+  manager.Input().OnPointer(Pointer(PointerAction::Wheel, 50, 60, MouseButton::None, -120));
   EXPECT_EQ(list->GetScrollPos(), 30);
-  manager.Input().OnPointer(PointerEvent{PointerAction::Wheel, {50, 60}, MouseButton::None, -240});
+  manager.Input().OnPointer(Pointer(PointerAction::Wheel, 50, 60, MouseButton::None, -240));
   EXPECT_EQ(list->GetScrollPos(), 50) << "scrolled past the last row";
   EXPECT_EQ(manager.Input().HitTest(kit::Point{50, 41})->GetText(), u"2");
 }
@@ -135,16 +152,16 @@ TEST_F(WindowlessInput, ScrollBarThumbDragsTheRows) {
   auto* list = manager.Find<kit::List>(u"list");
   // Rows 150 high in a body of 100: the bar takes the list's right 8 pixels, its thumb on top.
   const int barX = 296;
-  manager.Input().OnPointer(PointerEvent{PointerAction::Press, {barX, 45}, MouseButton::Left});
+  manager.Input().OnPointer(Pointer(PointerAction::Press, barX, 45, MouseButton::Left));
   EXPECT_EQ(NameOf(manager.Input().Captured()), u"list");
-  manager.Input().OnPointer(PointerEvent{PointerAction::Move, {barX, 45 + 300}, MouseButton::Left});
+  manager.Input().OnPointer(Pointer(PointerAction::Move, barX, 45 + 300, MouseButton::Left));
   EXPECT_EQ(list->GetScrollPos(), 50) << "dragged to the end";
-  manager.Input().OnPointer(PointerEvent{PointerAction::Move, {barX, 45}, MouseButton::Left});
+  manager.Input().OnPointer(Pointer(PointerAction::Move, barX, 45, MouseButton::Left));
   EXPECT_EQ(list->GetScrollPos(), 0);
-  manager.Input().OnPointer(PointerEvent{PointerAction::Release, {barX, 45}, MouseButton::Left});
+  manager.Input().OnPointer(Pointer(PointerAction::Release, barX, 45, MouseButton::Left));
   // A press below the thumb pages down.
-  manager.Input().OnPointer(PointerEvent{PointerAction::Press, {barX, 135}, MouseButton::Left});
-  manager.Input().OnPointer(PointerEvent{PointerAction::Release, {barX, 135}, MouseButton::Left});
+  manager.Input().OnPointer(Pointer(PointerAction::Press, barX, 135, MouseButton::Left));
+  manager.Input().OnPointer(Pointer(PointerAction::Release, barX, 135, MouseButton::Left));
   EXPECT_EQ(list->GetScrollPos(), 50);
 }
 
@@ -152,16 +169,17 @@ TEST_F(WindowlessInput, KeyboardFocusFollowsClicksAndTab) {
   auto* edit = manager.Find<kit::Edit>(u"e");
   auto* combo = manager.Find<kit::Combo>(u"c");
   EXPECT_EQ(manager.Input().Focused(), nullptr);
-  EXPECT_FALSE(manager.Input().OnKey(KeyEvent{Key::Down}));  // nothing has the focus
-  manager.Input().OnPointer(PointerEvent{PointerAction::Press, {50, 155}, MouseButton::Left});
-  manager.Input().OnPointer(PointerEvent{PointerAction::Release, {50, 155}, MouseButton::Left});
+  EXPECT_FALSE(manager.Input().OnKey(Press(Key::Down)));  // nothing has the focus
+  manager.Input().OnPointer(Pointer(PointerAction::Press, 50, 155, MouseButton::Left));
+  manager.Input().OnPointer(Pointer(PointerAction::Release, 50, 155, MouseButton::Left));
   EXPECT_EQ(manager.Input().Focused(), edit);
-  KeyEvent selectAll{Key::Other};
+  KeyEvent selectAll;
   selectAll.ctrl = true;
   selectAll.letter = u'A';
   EXPECT_TRUE(manager.Input().OnKey(selectAll));
   EXPECT_EQ(edit->GetSelection(), (std::pair<int, int>{0, 11}));
-  KeyEvent typed{Key::Other, u"x"};
+  KeyEvent typed;
+  typed.text = u"x";
   EXPECT_FALSE(manager.Input().OnKey(typed)) << "a read-only box took typing";
   EXPECT_EQ(edit->GetText(), u"hello world");
 
@@ -170,17 +188,15 @@ TEST_F(WindowlessInput, KeyboardFocusFollowsClicksAndTab) {
     const char16_t* focused;
   };
   for (const TabStep& t : {TabStep{false, u"c"}, TabStep{false, u"e"}, TabStep{true, u"c"}}) {
-    KeyEvent tab{Key::Tab};
-    tab.shift = t.shift;
-    EXPECT_TRUE(manager.Input().OnKey(tab));
+    EXPECT_TRUE(manager.Input().OnKey(Press(Key::Tab, t.shift)));
     EXPECT_EQ(NameOf(manager.Input().Focused()), t.focused);
   }
   EXPECT_EQ(edit->GetSelection(), (std::pair<int, int>{11, 11})) << "the selection outlived focus";
   // The focused combo takes the arrow keys.
-  EXPECT_TRUE(manager.Input().OnKey(KeyEvent{Key::Down}));
+  EXPECT_TRUE(manager.Input().OnKey(Press(Key::Down)));
   EXPECT_EQ(combo->GetCurSel(), 0);
-  EXPECT_TRUE(manager.Input().OnKey(KeyEvent{Key::Down}));
-  EXPECT_TRUE(manager.Input().OnKey(KeyEvent{Key::Down}));
+  EXPECT_TRUE(manager.Input().OnKey(Press(Key::Down)));
+  EXPECT_TRUE(manager.Input().OnKey(Press(Key::Down)));
   EXPECT_EQ(combo->GetCurSel(), 1);
   // A hidden control gives the focus up.
   combo->SetVisible(false);
@@ -189,19 +205,19 @@ TEST_F(WindowlessInput, KeyboardFocusFollowsClicksAndTab) {
 
 TEST_F(WindowlessInput, HidingOrRemovingAControlUnderThePointerForgetsIt) {
   kit::Control* a = C(u"a");
-  manager.Input().OnPointer(PointerEvent{PointerAction::Move, {50, 20}});
-  manager.Input().OnPointer(PointerEvent{PointerAction::Press, {50, 20}, MouseButton::Left});
+  manager.Input().OnPointer(Pointer(PointerAction::Move, 50, 20));
+  manager.Input().OnPointer(Pointer(PointerAction::Press, 50, 20, MouseButton::Left));
   ASSERT_TRUE(a->IsHot());
   a->SetVisible(false);
   EXPECT_FALSE(a->IsHot());
   EXPECT_EQ(manager.Input().Captured(), nullptr);
-  manager.Input().OnPointer(PointerEvent{PointerAction::Release, {50, 20}, MouseButton::Left});
+  manager.Input().OnPointer(Pointer(PointerAction::Release, 50, 20, MouseButton::Left));
   EXPECT_TRUE(window.clicks.empty());
   // A row removed while hovered: the next move must not reach it.
   auto* list = manager.Find<kit::List>(u"list");
-  manager.Input().OnPointer(PointerEvent{PointerAction::Move, {50, 60}});
+  manager.Input().OnPointer(Pointer(PointerAction::Move, 50, 60));
   list->RemoveAll();
-  manager.Input().OnPointer(PointerEvent{PointerAction::Move, {50, 70}});
+  manager.Input().OnPointer(Pointer(PointerAction::Move, 50, 70));
   EXPECT_EQ(manager.Input().HitTest(kit::Point{50, 70}), list);
 }
 

@@ -27,6 +27,7 @@ class QtCanvas : public Canvas {
   void Restore() override { painter_.restore(); }
   void ClipRect(const Rect& rect) override;
   void ClipRoundRect(const Rect& rect, Size radius) override;
+  void SetSmoothEdges(bool on) override { painter_.setRenderHint(QPainter::Antialiasing, on); }
   void FillRect(const Rect& rect, std::uint32_t argb) override;
   void FillVerticalGradient(const Rect& rect, std::uint32_t top, std::uint32_t bottom) override;
   void FillRoundRect(const Rect& rect, Size radius, std::uint32_t argb) override;
