@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -188,6 +189,34 @@ TEST_F(Controls, CommonAttributesAndState) {
   close->SetEnabled(true);
   EXPECT_TRUE(close->Activate());
   EXPECT_EQ(window.clicks, (std::vector<std::u16string>{u"closebtn"}));
+}
+
+// The kit's own text box: a drag selects, Ctrl+C copies, a read-only box takes no typing.
+TEST(ReadOnlyEdit, DragSelectsAndCtrlCCopies) {
+  auto files = kittest::FixtureFiles();
+  files["EditBox.xml"] =
+      R"(<Window size="300,100"><VerticalLayout>)"
+      R"(<Edit name="Path" readonly="true" height="30" text="D:\Games\Star"/><Control/>)"
+      R"(</VerticalLayout></Window>)";
+  kittest::UseSkin(files);
+  RecordingWindow window(u"EditBox.xml");
+  ASSERT_TRUE(window.Create(nullptr, u"edit"));
+  window.ShowWindow(true);
+  auto* edit = window.GetPaintManager().Find<kit::Edit>(u"Path");
+  ASSERT_NE(edit, nullptr);
+  QWidget* host = kittest::HostWidget(window);
+  const kit::Rect r = edit->GetPos();
+  const int y = (r.top + r.bottom) / 2;
+  QTest::mousePress(host, Qt::LeftButton, {}, QPoint(r.left + 1, y));
+  QTest::mouseMove(host, QPoint(r.right - 1, y));
+  QTest::mouseRelease(host, Qt::LeftButton, {}, QPoint(r.right - 1, y));
+  EXPECT_EQ(edit->GetSelection(), (std::pair<int, int>{0, 13}));
+  QTest::keyClick(host, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("D:\\Games\\Star"));
+  QTest::keyClick(host, Qt::Key_X);
+  EXPECT_EQ(edit->GetText(), u"D:\\Games\\Star");
+  window.DestroyWindow();
+  kittest::UseFixtureSkin();
 }
 
 }  // namespace
