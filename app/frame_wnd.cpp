@@ -95,6 +95,7 @@ void CFrameWnd::InitWindow() {
   SetTopmost(false);
   ShowWindow(true);
   saveFolder_.UpdateFreeSpace();
+  downloads_.InitSpeedLimit();
 }
 
 void CFrameWnd::OnFinalMessage() {
@@ -161,6 +162,8 @@ void CFrameWnd::OnPrevUI() {
 void CFrameWnd::OnItemSelect(kit::TNotifyUI& msg) {
   if (NameIs(msg.sender, skin::kVersion) || NameIs(msg.sender, skin::kPlugins)) {
     product_.ReadSelection();
+  } else if (NameIs(msg.sender, skin::kSpeedLimit)) {
+    downloads_.OnSpeedLimitSelected();
   }
 }
 

@@ -35,6 +35,8 @@ void CDownloader::RefuseRepeatedName() { repeatedName_ = true; }
 
 void CDownloader::SetExpectedSha256(std::string sha256) { expectedSha256_ = std::move(sha256); }
 
+void CDownloader::SetRateLimit(download::RateLimit* rateLimit) { rateLimit_ = rateLimit; }
+
 void CDownloader::CreateDirectories(const std::string& path) {
   download::CreateDirectoryChain(path);
 }
@@ -271,6 +273,8 @@ void CDownloader::ResetResponse() {
   responseChecked_ = false;
   restartRequested_ = false;
   writeError_ = 0;
+  speed_.Restart(download::RecentSpeed::Clock::now());
+  bodyBytes_ = 0;
 }
 
 bool CDownloader::NothingOnDisk() const {

@@ -24,6 +24,8 @@
 #include "download/curl_resources.h"
 #include "download/downloader_callback.h"
 #include "download/file_digest.h"
+#include "download/rate_limit.h"
+#include "download/recent_speed.h"
 #include "download/response_head.h"
 #include "download/resume_plan.h"
 #include "download/transfer_failure.h"
@@ -68,6 +70,10 @@ class CDownloader {
   // takes its final name only when its bytes match; otherwise it is fetched once more from byte
   // 0, and a second mismatch fails it (DigestMismatch) without leaving the bytes behind.
   void SetExpectedSha256(std::string sha256);
+  // Set before the first StartOrResume. The cap this transfer shares with the others of its list
+  // (not owned; it outlives the object); null: none. The transfer's thread waits in it after each
+  // write while the list is ahead of the cap, and stops waiting at once on pause and stop.
+  void SetRateLimit(download::RateLimit* rateLimit);
 
   // The pool task: probes and starts the transfer, or, once the transfer has been started,
   // continues it after a pause. A task that finds another one probing this file ends at once.
@@ -154,6 +160,8 @@ class CDownloader {
   void FailOnFileError(int error);
   void ApplyPauseRequest();
   void ReportProgress(std::int64_t announced, std::int64_t receivedNow);
+  // A write that waited for the speed cap reports progress itself when none came for a while.
+  void ReportWhileCapped();
   // Reports the state; a second final state of the object is never reported.
   void SetState(download::TransferState state);
   // The start window: waits while the user holds the list paused; false once the teardown ended it.
@@ -226,6 +234,14 @@ class CDownloader {
   std::string expectedSha256_;
   download::Sha256 hash_;
   bool refetchedForDigest_ = false;
+
+  download::RateLimit* rateLimit_ = nullptr;
+  // The speed the reports carry, over the last seconds of the running request; when the last
+  // report was made; the body bytes the running request has written (transfer's thread).
+  download::RecentSpeed speed_;
+  download::RecentSpeed::Clock::time_point lastReport_{};
+  std::int64_t bodyBytes_ = 0;
+  static constexpr std::chrono::milliseconds kCappedReportSpacing{100};
 
   std::string caFile_;
   ReportBox reportBox_;

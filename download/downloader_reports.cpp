@@ -9,18 +9,18 @@
 
 std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
-  if (self->awaitingAnswer_) {
-    if (!self->AcceptFreshAnswer()) {
-      return 0;
-    }
-    if (self->paused_) {
-      // Paused while the answer was on its way: these bytes come again when it continues.
-      self->handlePaused_ = true;
-      return CURL_WRITEFUNC_PAUSE;
-    }
+  if (self->awaitingAnswer_ && !self->AcceptFreshAnswer()) {
+    return 0;
   }
   if (!self->running_ || !self->file_) {
     return 0;  // libcurl ends the transfer with a write error
+  }
+  if (self->paused_) {
+    // Paused (while the answer was on its way, or while this thread waited for the speed cap):
+    // libcurl keeps these bytes and hands them over again when the transfer continues. The
+    // progress callback would pause it too, but only after libcurl has read on for a while.
+    self->handlePaused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   // All headers of the answer are in when its first body bytes arrive.
   if (!self->responseChecked_) {
@@ -35,6 +35,17 @@ std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count
   }
   if (!self->expectedSha256_.empty()) {
     self->hash_.Update(data, written * size);
+  }
+  self->bodyBytes_ += static_cast<std::int64_t>(written * size);
+  if (self->rateLimit_ != nullptr) {
+    // Ahead of the list's cap: this thread holds off reading its connection for a while. A pause
+    // or a stop ends the wait at once; the bytes are written either way.
+    const bool held = self->rateLimit_->Consume(static_cast<std::int64_t>(written * size), [self] {
+      return self->running_.load() && !self->paused_.load() && !self->stopped_.load();
+    });
+    if (held) {
+      self->ReportWhileCapped();
+    }
   }
   return written;
 }
@@ -68,6 +79,19 @@ int CDownloader::OnProgressTick(void* object, curl_off_t announced, curl_off_t r
   return 0;
 }
 
+void CDownloader::ReportWhileCapped() {
+  // libcurl reads on without calling its progress callback while the connection has data, which
+  // under a low cap lasts a minute: the row would stand still. So the write reports instead,
+  // as often as the rows are repainted.
+  const auto now = download::RecentSpeed::Clock::now();
+  if (paused_ || !running_ || now - lastReport_ < kCappedReportSpacing) {
+    return;
+  }
+  curl_off_t length = -1;
+  curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  ReportProgress(length > 0 ? length : 0, bodyBytes_);
+}
+
 void CDownloader::ApplyPauseRequest() {
   const bool wanted = paused_;
   if (wanted == handlePaused_) {
@@ -82,9 +106,8 @@ void CDownloader::ReportProgress(std::int64_t announced, std::int64_t receivedNo
   const std::int64_t offset = resumeOffset_;
   received_ = offset + receivedNow;
   total_ = offset + announced;
-  curl_off_t speed = 0;
-  curl_easy_getinfo(handle_, CURLINFO_SPEED_DOWNLOAD_T, &speed);
-  const auto bytesPerSecond = static_cast<double>(speed);
+  lastReport_ = download::RecentSpeed::Clock::now();
+  const double bytesPerSecond = speed_.Add(receivedNow, lastReport_);
   if (callback_ != nullptr && BeginReport()) {
     // The callback carries the figures as the list computes with them: as doubles.
     const auto announcedBytes = static_cast<double>(announced);

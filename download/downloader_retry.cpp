@@ -111,4 +111,7 @@ void CDownloader::WakeWaits() {
   // Taking the mutex orders the flag change before the waiter's next look at it.
   { std::lock_guard lock(wakeMutex_); }
   wake_.notify_all();
+  if (rateLimit_ != nullptr) {
+    rateLimit_->Wake();  // a write waiting for the cap looks at the flags again
+  }
 }

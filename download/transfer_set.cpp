@@ -37,6 +37,7 @@ bool TransferSet::Replace(const std::vector<TransferFile>& files) {
     entry->downloader->SetCaFile(options_.caFile);
     entry->downloader->SetRetryDelays(options_.retryDelays);
     entry->downloader->SetExpectedSha256(file.sha256);
+    entry->downloader->SetRateLimit(&rateLimit_);
     if (repeated[position++]) entry->downloader->RefuseRepeatedName();
     const std::int32_t index = file.index;
     // The engine's message box becomes a report: the UI thread shows it when it drains, and the

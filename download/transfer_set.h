@@ -28,6 +28,7 @@
 #include "download/downloader_callback.h"
 #include "download/progress_relay.h"
 #include "download/progress_text.h"
+#include "download/rate_limit.h"
 #include "download/transfer_failure.h"
 
 namespace download {
@@ -95,6 +96,11 @@ class TransferSet final : public CDownloaderCallback {
   // UI thread. The reports due now (see ProgressRelay) and the end of the list.
   Drained Drain(ProgressRelay::Clock::time_point now = ProgressRelay::Clock::now());
 
+  // Any thread. Caps the total speed of the list's transfers (bytes per second, 0: no cap), from
+  // now on and for the running transfers too; kept across pause, continue and a new list.
+  void SetSpeedLimit(std::int64_t bytesPerSecond) { rateLimit_.SetBytesPerSecond(bytesPerSecond); }
+  std::int64_t SpeedLimit() const { return rateLimit_.BytesPerSecond(); }
+
   std::int32_t FileCount() const { return finished_.Files(); }
   std::int32_t FinishedCount() const { return finished_.Finished(); }
   std::size_t Size() const { return size_.load(); }
@@ -119,6 +125,8 @@ class TransferSet final : public CDownloaderCallback {
   void NoteDiskProblem(const CDownloader& downloader);
 
   Options options_;
+  // Shared by the downloaders; declared before them, so it outlives them.
+  RateLimit rateLimit_;
   // The map's shape changes only in Replace, while no task exists; transfer threads only look up.
   std::map<std::int32_t, std::unique_ptr<Entry>> entries_;
   std::atomic<std::size_t> size_{0};

@@ -18,6 +18,21 @@ namespace {
 
 constexpr std::uint32_t kProgressPeriodMs = 100;
 
+// The speed limit's choices. "MB" is the unit the rows' speed texts show as "M" (2^20 bytes), so
+// that a capped list's speeds add up to the figure chosen.
+constexpr std::int64_t kMebibyte = 1024 * 1024;
+struct SpeedChoice {
+  const char16_t* text;
+  std::int64_t bytesPerSecond;
+};
+constexpr SpeedChoice kSpeedChoices[] = {
+    {u"不限速", 0},
+    {u"1 MB/s", 1 * kMebibyte},
+    {u"2 MB/s", 2 * kMebibyte},
+    {u"5 MB/s", 5 * kMebibyte},
+    {u"10 MB/s", 10 * kMebibyte},
+};
+
 }  // namespace
 
 DownloadPage::DownloadPage(PageContext context, download::TransferSet::TaskRunner runTransfer)
@@ -34,8 +49,36 @@ download::TransferSet& DownloadPage::Transfers() {
     options.runTask = runTransfer_;
     options.requestDrain = [this] { ctx_.host.Post([this] { DrainTransferReports(); }); };
     transfers_ = std::make_unique<download::TransferSet>(std::move(options));
+    transfers_->SetSpeedLimit(speedLimit_);
   }
   return *transfers_;
+}
+
+void DownloadPage::InitSpeedLimit() {
+  auto* combo = ctx_.host.Find<kit::Combo>(skin::kSpeedLimit);
+  if (combo == nullptr) {
+    return;
+  }
+  combo->RemoveAll();
+  for (const SpeedChoice& choice : kSpeedChoices) {
+    auto element = std::make_unique<kit::ListLabelElement>();
+    element->SetText(choice.text);
+    element->SetAttribute(u"height", u"30");
+    element->SetTag(static_cast<std::uintptr_t>(choice.bytesPerSecond));
+    combo->Add(std::move(element));
+  }
+  combo->SelectItem(0);
+}
+
+void DownloadPage::OnSpeedLimitSelected() {
+  const auto* combo = ctx_.host.Find<kit::Combo>(skin::kSpeedLimit);
+  if (combo == nullptr || combo->GetCurSel() < 0) {
+    return;
+  }
+  speedLimit_ = static_cast<std::int64_t>(combo->GetSelectedTag());
+  if (transfers_) {
+    transfers_->SetSpeedLimit(speedLimit_);
+  }
 }
 
 void DownloadPage::BuildFileList(const nlohmann::json& files) {

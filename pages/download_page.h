@@ -8,7 +8,8 @@
 //   thread, which builds the rows.
 // - FetchFileList: the task-queue worker.
 // - StartAllDownloads, OnDownloadClicked, OnOpenDirClicked, DrainTransferReports, Transfers,
-//   StopTransfers, ReleaseTransfers, ForgetRows: the UI thread.
+//   StopTransfers, ReleaseTransfers, ForgetRows, InitSpeedLimit, OnSpeedLimitSelected: the UI
+//   thread.
 // - FileCount, FinishedCount: any thread.
 // The transfers run on the workers the window's runner gives them and report into the transfer
 // set; the set asks the UI thread for a drain, and a timer drains it about ten times a second.
@@ -54,6 +55,12 @@ class DownloadPage {
   void StartAllDownloads();
   void OnDownloadClicked();
   void OnOpenDirClicked();
+  // Fills the speed limit's choices ("不限速" selected); the window calls it once it is built.
+  void InitSpeedLimit();
+  // The user chose a speed limit: it caps all transfers together from now on, running ones too,
+  // for the rest of the run (pause and continue keep it; the client keeps no settings).
+  void OnSpeedLimitSelected();
+  std::int64_t SpeedLimit() const { return speedLimit_; }
   // Applies the queued transfer reports to the rows and, once, runs the end of all files.
   void DrainTransferReports();
 
@@ -100,6 +107,8 @@ class DownloadPage {
   // (and show boxes) from inside it.
   bool draining_ = false;
   std::function<void(int)> exitProcess_;
+  // Bytes per second for all transfers together; 0: no limit.
+  std::int64_t speedLimit_ = 0;
 };
 
 }  // namespace pages

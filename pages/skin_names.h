@@ -41,6 +41,7 @@ inline constexpr std::u16string_view kOpenDirButton = u"ToOpenDir";
 inline constexpr std::u16string_view kSaveDir = u"SaveDir";
 inline constexpr std::u16string_view kDiskSpace = u"DiskSpace";
 inline constexpr std::u16string_view kChoiceDirButton = u"ChoiceDir";
+inline constexpr std::u16string_view kSpeedLimit = u"SpeedLimit";
 // the list of the download page and of the order history window
 inline constexpr std::u16string_view kOrders = u"Orders";
 

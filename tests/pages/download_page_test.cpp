@@ -163,6 +163,40 @@ TEST_F(DownloadPageTest, PauseContinueAndTheEndOfAllFiles) {
   EXPECT_EQ(pagetest::ReadFile(world->saveDir / "readme.txt"), "hello\n");
 }
 
+TEST_F(DownloadPageTest, TheSpeedLimitCapsTheListFromItsChoiceOn) {
+  Open();
+  page->InitSpeedLimit();
+  auto* combo = dynamic_cast<kit::Combo*>(world->host.Find(u"SpeedLimit"));
+  ASSERT_NE(combo, nullptr) << "the layout has no speed limit";
+  ASSERT_EQ(combo->GetCount(), 5);
+  const std::u16string texts[] = {u"不限速", u"1 MB/s", u"2 MB/s", u"5 MB/s", u"10 MB/s"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(combo->GetItemAt(i)->GetText(), texts[i]);
+  EXPECT_EQ(combo->GetCurSel(), 0);
+  EXPECT_EQ(page->SpeedLimit(), 0);
+
+  // Chosen before the list exists: the list's transfers start under it.
+  combo->SelectItem(1);
+  page->OnSpeedLimitSelected();
+  Build(world->FileList({"game.bin", "trainer.bin", "readme.txt"}));
+  EXPECT_EQ(page->Transfers().SpeedLimit(), 1024 * 1024);
+
+  // Changed while the files run, kept by pause and continue.
+  page->OnDownloadClicked();
+  combo->SelectItem(3);
+  page->OnSpeedLimitSelected();
+  EXPECT_EQ(page->Transfers().SpeedLimit(), 5 * 1024 * 1024);
+  page->OnDownloadClicked();  // pause
+  page->OnDownloadClicked();  // continue
+  EXPECT_EQ(page->Transfers().SpeedLimit(), 5 * 1024 * 1024);
+  EXPECT_TRUE(combo->IsEnabled()) << "the limit can change at any time";
+
+  combo->SelectItem(0);
+  page->OnSpeedLimitSelected();
+  EXPECT_EQ(page->Transfers().SpeedLimit(), 0);
+  ASSERT_TRUE(world->host.PumpUntil([&] { return !exits.empty(); }, std::chrono::seconds(60)))
+      << "the end of all files never came";
+}
+
 TEST_F(DownloadPageTest, AFailedFileEndsWithTheFailureBoxAndTheProgramGoesOn) {
   // The trainer is missing; the readme arrives with a wrong byte every time, against its digest.
   json scenario = WithFileFault(1, {{"status", 404}});
