@@ -38,13 +38,20 @@ foreach(dir ${core_modules} tools/tarnwick-id)
   add_subdirectory(${dir})
 endforeach()
 
+# The window kit's portable part (kit_core, no backend: the Win32 one is still to come) needs
+# libzip and pugixml from the same prefix.
+if(TARNWICK_WINDOWS_DEPS)
+  add_subdirectory(kit)
+endif()
+
 if(TARNWICK_BUILD_TESTS)
   if(TARNWICK_WINDOWS_DEPS)
     add_subdirectory(tests/support)
+    add_subdirectory(tests/kit)
   endif()
   foreach(module ${core_modules})
     add_subdirectory(tests/${module})
   endforeach()
 endif()
 
-tarnwick_check_qt_free(${core_modules})
+tarnwick_check_qt_free(${core_modules} kit_core)

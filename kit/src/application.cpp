@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "application_impl.h"
 #include "backend.h"
 #include "kit/ui_dispatcher.h"
 #include "skin_archive.h"
@@ -10,37 +11,17 @@
 
 namespace kit {
 namespace {
-Application* g_instance = nullptr;
 detail::Backend* g_backend = nullptr;
 }  // namespace
 
 namespace detail {
+Application* g_application = nullptr;
+
 Backend* Backend::Get() { return g_backend; }
 void Backend::Install(Backend* backend) { g_backend = backend; }
 }  // namespace detail
 
-struct Application::Impl {
-  std::unique_ptr<detail::Backend> backend;
-  mutable std::mutex skinMutex;
-  std::shared_ptr<detail::SkinArchive> skin;
-  std::function<void(int)> fatalExit;
-};
-
-Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
-  impl_->backend = detail::CreatePlatformBackend(argc, argv);
-  detail::Backend::Install(impl_->backend.get());
-  g_instance = this;
-  UiDispatcher::Instance().Restart();
-}
-
-Application::~Application() {
-  UiDispatcher::Instance().Shutdown();
-  g_instance = nullptr;
-  impl_->backend.reset();
-  detail::Backend::Install(nullptr);
-}
-
-Application* Application::Instance() { return g_instance; }
+Application* Application::Instance() { return detail::g_application; }
 
 bool Application::SetSkinZip(std::string_view zipBytes) {
   std::shared_ptr<detail::SkinArchive> archive = detail::SkinArchive::Open(zipBytes);

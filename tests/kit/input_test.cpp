@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input_router.h"
-#include "kit_test_support.h"
+#include "recording_window.h"
 
 namespace {
 

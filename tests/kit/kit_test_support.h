@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the kit tests: an in-memory skin built from the fixture layouts, generated
-// pictures, and a window that records what reaches its hooks.
+// Shared pieces of the kit tests on the Qt backend: an in-memory skin built from the fixture
+// layouts, generated pictures, pumping the event loop and grabbing what a window shows.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "recording_window.h"
 
 class QImage;
 class QWidget;
@@ -32,56 +33,5 @@ void Pump(int ms);
 QWidget* HostWidget(kit::WindowImplBase& window);
 QImage Grab(kit::WindowImplBase& window);
 QImage Grab(kit::WindowImplBase& window, const kit::Rect& area);
-
-struct Message {
-  std::uint32_t msg;
-  kit::WParam wParam;
-  kit::LParam lParam;
-};
-
-class RecordingWindow : public kit::WindowImplBase {
- public:
-  explicit RecordingWindow(std::u16string skin = u"Main.xml") : skin_(std::move(skin)) {}
-  std::u16string GetWindowClassName() const override { return u"RecordingWindow"; }
-  std::u16string GetSkinFile() override { return skin_; }
-  void InitWindow() override { ++initCount; }
-  void Notify(kit::TNotifyUI& msg) override {
-    notifications.push_back(
-        {msg.type, msg.sender ? msg.sender->GetName() : u"", msg.wParam, msg.lParam});
-    kit::WindowImplBase::Notify(msg);
-  }
-  void OnClick(kit::TNotifyUI& msg) override { clicks.push_back(msg.sender->GetName()); }
-  kit::LResult OnSysCommand(kit::WParam w, kit::LParam l, bool& handled) override {
-    sysCommands.push_back(w);
-    handled = handleSysCommands;
-    return 0;
-  }
-  kit::LResult HandleCustomMessage(std::uint32_t msg, kit::WParam w, kit::LParam l,
-                                   bool& handled) override {
-    messages.push_back({msg, w, l});
-    if (onMessage) onMessage(msg, w, l);
-    handled = false;
-    return 0;
-  }
-  void OnFinalMessage() override { ++finalCount; }
-
-  struct Note {
-    std::u16string type;
-    std::u16string sender;
-    kit::WParam wParam;
-    kit::LParam lParam;
-  };
-  std::vector<Note> notifications;
-  std::vector<std::u16string> clicks;
-  std::vector<kit::WParam> sysCommands;
-  std::vector<Message> messages;
-  std::function<void(std::uint32_t, kit::WParam, kit::LParam)> onMessage;
-  bool handleSysCommands = true;
-  int initCount = 0;
-  int finalCount = 0;
-
- private:
-  std::u16string skin_;
-};
 
 }  // namespace kittest
