@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
-
-#include "content.h"
 
 extern char** environ;
 
@@ -74,20 +71,6 @@ std::string AfterPrefix(const std::string& line, const std::string& prefix) {
 }
 
 }  // namespace
-
-int RecordedRequest::HeaderCount(const std::string& name) const {
-  int count = 0;
-  for (const auto& header : headers)
-    count += strcasecmp(header.first.c_str(), name.c_str()) == 0 ? 1 : 0;
-  return count;
-}
-
-std::string RecordedRequest::Header(const std::string& name) const {
-  for (const auto& header : headers) {
-    if (strcasecmp(header.first.c_str(), name.c_str()) == 0) return header.second;
-  }
-  return {};
-}
 
 std::unique_ptr<DemoStore> DemoStore::Start(const nlohmann::json& scenario, Options options) {
   std::unique_ptr<DemoStore> store(new DemoStore());
@@ -181,21 +164,6 @@ std::shared_ptr<void> DemoStore::LinkToFullDevice(const std::string& path) const
           }};
 }
 
-std::string DemoStore::FileUrl(const std::string& file) const {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char c : file) {
-    if ((c < 0x80 && std::isalnum(c) != 0) || c == '-' || c == '.' || c == '_' || c == '~') {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 0x0F];
-    }
-  }
-  return baseUrl_ + "/files/" + encoded;
-}
-
 nlohmann::json DemoStore::Admin(const std::string& method, const std::string& path,
                                 const nlohmann::json& body) const {
   httplib::SSLClient client("127.0.0.1", port_);
@@ -209,74 +177,6 @@ nlohmann::json DemoStore::Admin(const std::string& method, const std::string& pa
   if (result->status != 200)
     throw std::runtime_error("demo-store admin " + path + ": " + result->body);
   return nlohmann::json::parse(result->body);
-}
-
-void DemoStore::SetFileFault(const std::string& file, const nlohmann::json& fault) {
-  Admin("POST", "/_admin/fault", {{"file", file}, {"fault", fault}});
-}
-
-void DemoStore::SetEndpointReply(const std::string& endpoint, int httpStatus,
-                                 const std::string& body, const nlohmann::json& headers,
-                                 int times) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(body.size() * 2);
-  for (unsigned char byte : body) {
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 15]);
-  }
-  Admin("POST", "/_admin/reply",
-        {{"endpoint", endpoint},
-         {"status", httpStatus},
-         {"body_hex", hex},
-         {"headers", headers},
-         {"times", times}});
-}
-
-void DemoStore::ClearEndpointReply(const std::string& endpoint) {
-  Admin("POST", "/_admin/reply", {{"endpoint", endpoint}, {"clear", true}});
-}
-
-void DemoStore::SetStall(const std::string& endpoint, bool on) {
-  Admin("POST", "/_admin/stall", {{"endpoint", endpoint}, {"on", on}});
-}
-
-void DemoStore::MarkScanned(const std::string& orderSn) {
-  Admin("POST", "/_admin/order", {{"order_sn", orderSn}, {"status", 1}});
-}
-
-void DemoStore::MarkPaid(const std::string& orderSn) {
-  Admin("POST", "/_admin/order", {{"order_sn", orderSn}, {"status", 2}});
-}
-
-nlohmann::json DemoStore::Orders(const std::string& hwid) const {
-  return Admin("GET", "/_admin/orders?hwid=" + httplib::detail::encode_query_param(hwid), nullptr);
-}
-
-std::vector<RecordedRequest> DemoStore::Requests() const {
-  std::vector<RecordedRequest> requests;
-  for (const auto& entry : Admin("GET", "/_admin/requests", nullptr)) {
-    RecordedRequest request;
-    request.method = entry.at("method");
-    request.path = entry.at("path");
-    request.target = entry.at("target");
-    request.query = entry.at("query");
-    request.remotePort = entry.value("remote_port", 0);
-    request.body = entry.at("body");
-    for (const auto& header : entry.at("headers"))
-      request.headers.emplace_back(header[0], header[1]);
-    requests.push_back(std::move(request));
-  }
-  return requests;
-}
-
-void DemoStore::ClearRequests() {
-  Admin("POST", "/_admin/requests/clear", nlohmann::json::object());
-}
-
-std::string GeneratedFileBytes(const std::string& file, std::uint64_t offset, std::size_t length,
-                               std::uint64_t version) {
-  return demostore::GeneratedBytes(file, offset, length, version);
 }
 
 }  // namespace testsupport
