@@ -31,7 +31,7 @@ struct CappedRun {
 // `transfers` transfers receive `chunk` bytes whenever the cap releases them, for `length` of
 // the test's clock; the cap changes as `changes` say (the first one at 0 sets it).
 CappedRun Simulate(int transfers, std::int64_t chunk, milliseconds length,
-             const std::vector<CapChange>& changes) {
+                   const std::vector<CapChange>& changes) {
   RateLimit limit;
   const Clock::time_point start{};
   const Clock::time_point end = start + length;
