@@ -128,10 +128,12 @@ void CDownloader::ContinueTransfer() {
   if (finished_ || stopped_) {
     return;
   }
+  // Reported before the transfer may go on: a transfer that then ends at once (an error
+  // answer) reports its end after this, never before.
+  SetState(download::TransferState::Resumed);
   // The transfer's own thread applies this to its handle at its next progress callback.
   paused_ = false;
   WakeWaits();
-  SetState(download::TransferState::Resumed);
 }
 
 bool CDownloader::Start() {

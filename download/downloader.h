@@ -251,6 +251,9 @@ class CDownloader {
   std::mutex wakeMutex_;
   std::condition_variable wake_;
 
+  // Held across each state report (SetState), from whichever thread makes it.
+  std::recursive_mutex stateReportMutex_;
+
   std::mutex reportMutex_;
   std::condition_variable reportsDone_;
   int reportsInFlight_ = 0;

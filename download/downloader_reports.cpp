@@ -125,13 +125,19 @@ void CDownloader::SetState(download::TransferState state) {
   if (!BeginReport()) {
     return;
   }
-  if (download::IsFinal(state) && finished_.exchange(true)) {
-    EndReport();  // the file ended already; its list counts every file once
-    return;
-  }
-  state_.exchange(state);
-  if (callback_ != nullptr) {
-    callback_->OnStateChanged(index_, download::StateCode(state));
+  {
+    // Pause and continue report from the caller's thread, the end from the transfer's: one
+    // report at a time, so that nothing is reported after the file ended (its list counts every
+    // file once, and a row never shows "paused" or "continued" under its result). Recursive: a
+    // callback may pause from inside a report.
+    std::lock_guard order(stateReportMutex_);
+    const bool ended = download::IsFinal(state) ? finished_.exchange(true) : finished_.load();
+    if (!ended) {
+      state_.exchange(state);
+      if (callback_ != nullptr) {
+        callback_->OnStateChanged(index_, download::StateCode(state));
+      }
+    }
   }
   EndReport();
 }
