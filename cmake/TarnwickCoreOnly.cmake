@@ -38,10 +38,16 @@ foreach(dir ${core_modules} tools/tarnwick-id)
   add_subdirectory(${dir})
 endforeach()
 
-# The window kit's portable part (kit_core, no backend: the Win32 one is still to come) needs
+# The window kit (its portable part kit_core, and kit with the Win32 backend) needs
 # libzip and pugixml from the same prefix.
 if(TARNWICK_WINDOWS_DEPS)
   add_subdirectory(kit)
+  if(WIN32)
+    # The skin as the program's resources, and the gallery that renders every window of it.
+    enable_language(RC)
+    add_subdirectory(skin)
+    add_subdirectory(tools/kit-gallery)
+  endif()
 endif()
 
 if(TARNWICK_BUILD_TESTS)

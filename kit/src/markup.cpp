@@ -1,6 +1,7 @@
 #include "kit/markup.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -178,7 +179,89 @@ std::u16string OpenSpan(const ParsedTag& tag, const FontLookup& fonts) {
   return out;
 }
 
+int HexDigit(char16_t c) { return c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10; }
+
+// #rrggbb is opaque; #aarrggbb keeps its alpha.
+std::uint32_t ArgbOf(std::u16string_view hash) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 1; i < hash.size(); ++i)
+    value = value * 16 + static_cast<std::uint32_t>(HexDigit(hash[i]));
+  return hash.size() == 7 ? 0xFF000000u | value : value;
+}
+
+struct RunStyle {
+  FontInfo font;
+  std::optional<std::uint32_t> color;
+};
+
+void ApplyTag(RunStyle& style, const ParsedTag& tag, const FontLookup& fonts) {
+  switch (tag.kind) {
+    case TagKind::Font: {
+      int id = 0;
+      ParseNumber(tag.argument, id);
+      if (std::optional<FontInfo> font = fonts ? fonts(id) : std::nullopt) {
+        style.font = *font;
+        if (style.font.size <= 0) style.font.size = 13;
+      }
+      break;
+    }
+    case TagKind::Color:
+      style.color = ArgbOf(tag.argument);
+      break;
+    case TagKind::Bold:
+      style.font.bold = true;
+      break;
+    case TagKind::Italic:
+      style.font.italic = true;
+      break;
+    case TagKind::Underline:
+      style.font.underline = true;
+      break;
+  }
+}
+
 }  // namespace
+
+std::vector<MarkupRun> MarkupToRuns(std::u16string_view markup, const FontInfo& base,
+                                    const FontLookup& fonts) {
+  std::vector<MarkupRun> runs;
+  std::vector<ParsedTag> open;
+  RunStyle style{base, std::nullopt};
+  auto restyle = [&] {
+    style = RunStyle{base, std::nullopt};
+    for (const ParsedTag& tag : open) ApplyTag(style, tag, fonts);
+  };
+  auto append = [&](char16_t c) {
+    if (runs.empty() || runs.back().font != style.font || runs.back().color != style.color)
+      runs.push_back(MarkupRun{{}, style.font, style.color});
+    runs.back().text.push_back(c);
+  };
+  std::size_t i = 0;
+  while (i < markup.size()) {
+    if (markup[i] == u'<') {
+      if (std::optional<ParsedTag> tag = ReadTag(markup.substr(i))) {
+        i += tag->length;
+        if (tag->lineBreak) {
+          append(u'\n');
+        } else if (!tag->closing) {
+          open.push_back(*tag);
+          restyle();
+        } else {
+          // Close up to the matching opener; a closer without one is dropped.
+          auto it = std::find_if(open.rbegin(), open.rend(),
+                                 [&](const ParsedTag& t) { return t.kind == tag->kind; });
+          if (it != open.rend()) {
+            open.erase(std::prev(it.base()), open.end());
+            restyle();
+          }
+        }
+        continue;
+      }
+    }
+    append(markup[i++]);
+  }
+  return runs;
+}
 
 std::u16string MarkupToRichText(std::u16string_view markup, const FontLookup& fonts) {
   std::u16string out;

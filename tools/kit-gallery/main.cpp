@@ -13,16 +13,15 @@
 // range on some channel. Exit code 0 when every picture of A is in B with the same size, at most
 // 0.5 % of its pixels differ and at most 16 differ strongly (antialiased edges may move a little;
 // a control drawn elsewhere or not at all does not pass).
-#include <QDir>
-#include <QFile>
-#include <QImage>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
+#include "compare.h"
 #include "kit/kit.h"
 
 namespace {
@@ -37,20 +36,58 @@ class GalleryWindow : public kit::WindowImplBase {
   std::u16string skin_;
 };
 
+// The sample texts are UTF-8 literals.
 std::u16string U16(const char* utf8) {
-  QString s = QString::fromUtf8(utf8);
-  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()),
-                        static_cast<std::size_t>(s.size()));
+  std::u16string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    char32_t c = *p++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (more) c &= (0x3Fu >> more);
+    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3Fu);
+    if (c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
 }
 
-bool Save(kit::WindowImplBase& window, const QDir& out, const QString& name) {
+std::string Utf8(std::u16string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool Save(kit::WindowImplBase& window, const std::filesystem::path& out, const char* name) {
   kit::Application::ProcessEvents();
-  const QString path = out.filePath(name);
-  if (!window.RenderToPng(path.toStdString())) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  const std::string path = (out / name).string();
+  if (!window.RenderToPng(path)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;
   }
-  std::printf("%s\n", qPrintable(path));
+  std::printf("%s\n", path.c_str());
   return true;
 }
 
@@ -129,61 +166,19 @@ void FillOrders(kit::PaintManager& pm) {
   if (auto* close = pm.FindControl(u"closebtn")) close->SetEnabled(true);
 }
 
-int Compare(const QString& before, const QString& after) {
-  constexpr double kMaxShare = 0.005;
-  constexpr int kMaxStrong = 16;
-  constexpr int kStrong = 64;
-  const QStringList names = QDir(before).entryList({QStringLiteral("*.png")}, QDir::Files);
-  if (names.isEmpty()) {
-    std::fprintf(stderr, "no pictures in %s\n", qPrintable(before));
-    return 1;
-  }
-  bool ok = true;
-  for (const QString& name : names) {
-    const QImage a = QImage(QDir(before).filePath(name)).convertToFormat(QImage::Format_ARGB32);
-    const QImage b = QImage(QDir(after).filePath(name)).convertToFormat(QImage::Format_ARGB32);
-    if (b.isNull() || a.size() != b.size()) {
-      std::printf("%s: missing or of another size\n", qPrintable(name));
-      ok = false;
-      continue;
-    }
-    long differing = 0;
-    long strong = 0;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-      for (int x = 0; x < a.width(); ++x) {
-        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-        const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        if (d == 0) continue;
-        ++differing;
-        if (d > kStrong) ++strong;
-        largest = std::max(largest, d);
-      }
-    }
-    const double share =
-        static_cast<double>(differing) / (static_cast<double>(a.width()) * a.height());
-    const bool passes = share <= kMaxShare && strong <= kMaxStrong;
-    std::printf("%s: %ld pixels differ (%.3f %%), %ld by more than %d, largest %d: %s\n",
-                qPrintable(name), differing, share * 100, strong, kStrong, largest,
-                passes ? "same" : "DIFFERENT");
-    ok &= passes;
-  }
-  return ok ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--compare")
-    return Compare(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "--compare") return ComparePictures(argv[2], argv[3]);
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: kit-gallery <output folder> [skin.zip]\n"
                  "       kit-gallery --compare <folder A> <folder B>\n");
     return 2;
   }
+#ifndef _WIN32
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
   kit::Application app(argc, argv);
   // Failures are printed, not shown in boxes, and never end the gallery early.
   auto boxes = std::make_shared<kit::RecordingPresenter>();
@@ -192,8 +187,8 @@ int main(int argc, char** argv) {
 
   std::string zip;
   if (argc >= 3) {
-    QFile file(QString::fromLocal8Bit(argv[2]));
-    if (file.open(QIODevice::ReadOnly)) zip = file.readAll().toStdString();
+    std::ifstream file(argv[2], std::ios::binary);
+    zip.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   } else {
     zip = kit::Application::LoadEmbeddedSkin();
   }
@@ -201,8 +196,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no readable skin archive\n");
     return 1;
   }
-  QDir out(QString::fromLocal8Bit(argv[1]));
-  if (!out.exists() && !QDir().mkpath(out.path())) {
+  const std::filesystem::path out(argv[1]);
+  std::error_code error;
+  std::filesystem::create_directories(out, error);
+  if (!std::filesystem::is_directory(out)) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);
     return 1;
   }
@@ -250,7 +247,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const kit::MessageBoxRequest& box : boxes->Boxes()) {
-    std::fprintf(stderr, "box: %s\n", QString::fromStdU16String(box.text).toUtf8().constData());
+    std::fprintf(stderr, "box: %s\n", Utf8(box.text).c_str());
   }
   return ok ? 0 : 1;
 }

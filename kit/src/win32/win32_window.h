@@ -1,0 +1,96 @@
+#pragma once
+// The Win32 backend's native window: one top-level WS_POPUP window per skinned window, painted
+// by the kit through a Direct2D canvas into a back buffer (a WIC bitmap the size of the window in
+// device pixels) that is shown with UpdateLayeredWindow (per-pixel alpha, translucent windows)
+// or BitBlt (opaque ones), only the dirty part each time. It holds no control of its own: every
+// mouse, wheel, key, close, timer, activation and DPI change goes to the kit's window.
+// UI thread only.
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "backend.h"
+#include "com_ptr.h"
+#include "win32_canvas.h"
+#include "win32_dib.h"
+#include "win32_sdk.h"
+
+namespace kit::detail {
+
+class Win32NativeWindow : public NativeWindow {
+ public:
+  Win32NativeWindow(NativeWindowEvents& events, const NativeWindowOptions& options);
+  ~Win32NativeWindow() override;
+  HWND Handle() const { return hwnd_; }
+  bool Created() const { return hwnd_ != nullptr; }
+
+  void Show(bool show) override;
+  bool IsVisible() const override;
+  void Minimize() override;
+  void Restore() override;
+  bool IsMinimized() const override;
+  void BringToFront() override;
+  void Activate() override;
+  void SetEnabled(bool enabled) override;
+  bool IsEnabled() const override;
+  void SetTopmost(bool topmost) override;
+  void Flash() override;
+  bool SetIcon(int resourceId) override;
+  std::u16string Title() const override;
+  Size ClientSize() const override;
+  void Resize(Size size) override;
+  void MoveTo(Point screen) override;
+  Rect FrameRect() const override;
+  void CenterOn(const NativeWindow* owner) override;
+  Point ClientToScreen(Point client) const override;
+  void Invalidate(const Rect& rect) override;
+  void SetCursor(Cursor cursor) override;
+  bool StartSystemMove() override;
+  bool SetTimer(std::uint32_t id, std::uint32_t periodMs) override;
+  bool KillTimer(std::uint32_t id) override;
+  void KillAllTimers() override;
+  bool IsTranslucent() const override { return translucent_; }
+  bool RenderToPng(const std::string& path) override;
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Mouse(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT KeyDown(WPARAM wParam);
+  void DpiChanged(UINT dpi, const RECT* suggested);
+
+  int ToDevice(int logical) const;
+  int ToLogical(int device) const;
+  Point LogicalPoint(int x, int y) const;
+  // The back buffer at the window's size; false when it cannot be made.
+  bool EnsureBuffer();
+  // Paints the dirty part into the back buffer; the device pixels painted, empty for none.
+  RECT Render();
+  // Paints the dirty part and shows it.
+  void Flush();
+  void Present(const RECT& device);
+  void SchedulePaint();
+
+  NativeWindowEvents* events_;
+  HWND hwnd_ = nullptr;
+  bool translucent_ = false;
+  bool popup_ = false;
+  double scale_ = 1.0;
+  Size deviceSize_;
+  Cursor cursor_ = Cursor::Arrow;
+  bool tracking_ = false;
+  bool paintPosted_ = false;
+  Rect dirty_;
+  std::set<std::uint32_t> timers_;
+
+  // The back buffer: a WIC bitmap with its Direct2D target, and a DIB section the screen takes
+  // its pixels from.
+  ComPtr<IWICBitmap> buffer_;
+  ComPtr<ID2D1RenderTarget> target_;
+  BitmapCache bitmaps_;
+  std::unique_ptr<DibSection> dib_;
+  bool presented_ = false;  // the layered window has had its first whole picture
+  void ReleaseBuffer();
+};
+
+}  // namespace kit::detail
