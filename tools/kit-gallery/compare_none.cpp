@@ -3,7 +3,7 @@
 
 #include "compare.h"
 
-int ComparePictures(const char*, const char*) {
+int ComparePictures(const char*, const char*, bool) {
   std::fprintf(stderr, "--compare needs the Linux build of kit-gallery\n");
   return 2;
 }

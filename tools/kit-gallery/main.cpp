@@ -13,6 +13,12 @@
 // range on some channel. Exit code 0 when every picture of A is in B with the same size, at most
 // 0.5 % of its pixels differ and at most 16 differ strongly (antialiased edges may move a little;
 // a control drawn elsewhere or not at all does not pass).
+//
+//   kit-gallery --compare-across <Linux folder> <Windows folder>
+//
+// compares the galleries of two engines (Qt; Direct2D and DirectWrite), whose glyphs and
+// smoothing differ pixel by pixel: by the averages of 8 x 8 squares, at most 6 of which may
+// differ by more than 48 on some channel.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -169,11 +175,15 @@ void FillOrders(kit::PaintManager& pm) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--compare") return ComparePictures(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--compare")
+    return ComparePictures(argv[2], argv[3], false);
+  if (argc == 4 && std::string(argv[1]) == "--compare-across")
+    return ComparePictures(argv[2], argv[3], true);
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: kit-gallery <output folder> [skin.zip]\n"
-                 "       kit-gallery --compare <folder A> <folder B>\n");
+                 "       kit-gallery --compare <folder A> <folder B>\n"
+                 "       kit-gallery --compare-across <Linux folder> <Windows folder>\n");
     return 2;
   }
 #ifndef _WIN32
