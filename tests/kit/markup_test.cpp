@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kit/markup.h"
 
 namespace {
@@ -81,6 +83,41 @@ TEST(Markup, SurvivesArbitraryInput) {
     ++close;
   EXPECT_EQ(open, 4000u);
   EXPECT_EQ(open, close);
+}
+
+// The runs a text engine without rich text (DirectWrite) draws: the same nesting rules as the
+// rich text above, as text stretches with their font and colour.
+TEST(Markup, SplitsIntoRunsOfOneLook) {
+  const kit::FontInfo base{u"Base", 13, false, false, false};
+  const kit::FontInfo face17{u"Face", 17, false, false, false};
+  kit::FontInfo bold = base;
+  bold.bold = true;
+  kit::FontInfo face17Underlined = face17;
+  face17Underlined.underline = true;
+  struct RunsCase {
+    const char16_t* markup;
+    std::vector<kit::MarkupRun> runs;
+  };
+  const RunsCase cases[] = {
+      {u"", {}},
+      {u"plain", {{u"plain", base, std::nullopt}}},
+      // The order-details line: a font, two colours inside it, the rest in the base look.
+      {u"<f 11><c #07070d>A:</c><c #ff0000>B</c></f>C",
+       {{u"A:", face17, 0xFF07070Du}, {u"B", face17, 0xFFFF0000u}, {u"C", base, std::nullopt}}},
+      // #aarrggbb keeps its alpha; <n> is a line break.
+      {u"<c #80102030>x<n>y</c>", {{u"x\ny", base, 0x80102030u}}},
+      // Styles add to the font in force; closing an outer tag closes the inner ones.
+      {u"<f 11><u>a</f>b</u>",
+       {{u"a", face17Underlined, std::nullopt}, {u"b", base, std::nullopt}}},
+      {u"<b>a</b><b>b</b>", {{u"ab", bold, std::nullopt}}},
+      // An unknown font changes nothing; mark-up that is not a tag stays text.
+      {u"<f 99>t</f>", {{u"t", base, std::nullopt}}},
+      {u"1 < 2 <x>", {{u"1 < 2 <x>", base, std::nullopt}}},
+      {u"a</c>b", {{u"ab", base, std::nullopt}}},
+  };
+  for (const RunsCase& c : cases) {
+    EXPECT_EQ(kit::MarkupToRuns(c.markup, base, Fonts()), c.runs) << Narrow(c.markup);
+  }
 }
 
 }  // namespace

@@ -156,15 +156,21 @@ std::vector<int> DWriteCaretStops(std::u16string_view text, const FontInfo& font
   format.align = kAlignTop;
   TextLayout laid = LayOutText(text, format, kUnbounded, kUnbounded);
   if (!laid.layout) return stops;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    FLOAT x = 0, y = 0;
-    DWRITE_HIT_TEST_METRICS hit{};
-    // The stop after the last character is that character's trailing edge.
-    const bool trailing = i == text.size();
-    const UINT32 position = static_cast<UINT32>(trailing ? i - 1 : i);
-    if (SUCCEEDED(laid.layout->HitTestTextPosition(position, trailing, &x, &y, &hit)))
-      stops[i] = static_cast<int>(std::lround(x));
+  // From the clusters' widths (hit-testing a text position answers 0 under Wine): a caret stop
+  // inside a cluster (a surrogate pair) is the cluster's start.
+  UINT32 count = 0;
+  laid.layout->GetClusterMetrics(nullptr, 0, &count);
+  std::vector<DWRITE_CLUSTER_METRICS> clusters(count);
+  if (count == 0 || FAILED(laid.layout->GetClusterMetrics(clusters.data(), count, &count)))
+    return stops;
+  std::size_t position = 0;
+  float x = 0;
+  for (const DWRITE_CLUSTER_METRICS& cluster : clusters) {
+    for (UINT16 k = 0; k < cluster.length && position < text.size(); ++k)
+      stops[position++] = static_cast<int>(std::lround(x));
+    x += cluster.width;
   }
+  while (position <= text.size()) stops[position++] = static_cast<int>(std::lround(x));
   return stops;
 }
 
