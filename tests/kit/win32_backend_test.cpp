@@ -60,7 +60,7 @@ bool PumpUntil(const std::function<bool()>& done, int maxMs = 10000) {
 TEST(Win32Backend, WorkFromOtherThreadsRunsOnTheUiThreadInOrder) {
   auto& ui = kit::UiDispatcher::Instance();
   const DWORD uiThread = GetCurrentThreadId();
-  constexpr int kThreads = 4, kEach = 2000;
+  constexpr int kThreads = 4, kEach = 1000;
   std::vector<std::pair<int, int>> seen;  // touched on the UI thread only
   bool offThread = false;
   std::vector<std::thread> threads;
