@@ -88,11 +88,12 @@ void CDownloader::StartOrResume() {
     Fail(download::TransferFailure::Refused);
     return;
   }
-  if (!paused_ && download::IsPlainName(fileName_) && NothingOnDisk()) {
-    // Every answer a probe could give leads such a file to a fetch from byte 0: the transfer's
-    // own answer says what a probe would have. (A file held by a pause before it starts is
-    // probed, so that it waits before any request.)
-    StartFresh();
+  if (!paused_ && download::IsPlainName(fileName_) && !download::RegularFileSize(FinalPath())) {
+    // The transfer's own answer says what a probe would have, and the request already asks for
+    // what the probe's answer would most likely lead to. (A file held by a pause before it
+    // starts is probed, so that it waits before any request; so is a file whose final name is
+    // taken, where the probe's one byte may spare the whole transfer.)
+    StartWithoutProbe();
     return;
   }
   if (!ProbeSize()) {
@@ -136,7 +137,9 @@ void CDownloader::ContinueTransfer() {
   WakeWaits();
 }
 
-bool CDownloader::Start() {
+bool CDownloader::Start() { return StartTransfer(false); }
+
+bool CDownloader::StartTransfer(bool fromZero) {
   if (running_) {
     return false;
   }
@@ -163,6 +166,9 @@ bool CDownloader::Start() {
     return false;
   }
 
+  if (fromZero) {
+    return BeginFromPlan(download::StartPlan{});
+  }
   // The final file is never deleted here: whatever replaces it is completed under the
   // temporary name first and then renamed over it in one step.
   const std::string temporaryPath = TemporaryPath();
@@ -209,6 +215,9 @@ bool CDownloader::BeginFromPlan(const download::StartPlan& plan) {
 
 bool CDownloader::PrepareRequest(std::int64_t offset, const std::string& ifRange) {
   resumeOffset_ = offset;
+  // The request made without a probe names its range itself; every later one through libcurl's
+  // resume offset, so that libcurl refuses an answer that is not the rest.
+  curl_easy_setopt(handle_, CURLOPT_RANGE, nullptr);
   curl_easy_setopt(handle_, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
   // If-Range: the server sends the rest only while its file is still the version the partial
   // bytes came from, and the whole new version otherwise.
@@ -279,12 +288,7 @@ void CDownloader::ResetResponse() {
   bodyBytes_ = 0;
 }
 
-bool CDownloader::NothingOnDisk() const {
-  return !download::RegularFileSize(FinalPath()) &&
-         download::RegularFileSize(TemporaryPath()).value_or(0) == 0;
-}
-
-bool CDownloader::StartFresh() {
+bool CDownloader::StartWithoutProbe() {
   if (handle_ == nullptr) {
     // What the probe reported when it had no handle to run on.
     ShowSizeFailure();
@@ -293,54 +297,119 @@ bool CDownloader::StartFresh() {
   }
   ConfigureTransfer();
   remoteSize_ = -1;
-  resumeOffset_ = 0;
+  resumeOffset_ = 0;  // until the answer is taken as the rest of the partial file
+  const std::string temporaryPath = TemporaryPath();
+  answerLocal_ =
+      download::LocalFiles{std::nullopt, download::RegularFileSize(temporaryPath), std::nullopt};
+  if (answerLocal_.temporarySize.value_or(0) > 0) {
+    answerLocal_.storedValidator = download::ReadStoredValidator(temporaryPath);
+  }
+  const download::StartPlan request = download::PlanRequestWithoutProbe(answerLocal_);
+  askedOffset_ = request.offset;
+  // The range is named directly rather than as libcurl's resume offset: libcurl would refuse a
+  // 200 to it, and that 200 is the whole file when the version changed.
+  const std::string range = std::to_string(request.offset) + "-";
+  curl_easy_setopt(handle_, CURLOPT_RANGE, request.offset > 0 ? range.c_str() : nullptr);
   curl_easy_setopt(handle_, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
-  requestHeaders_.reset();
-  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+  requestHeaders_.reset(request.ifRange.empty()
+                            ? nullptr
+                            : curl_slist_append(nullptr, ("If-Range: " + request.ifRange).c_str()));
+  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, requestHeaders_.get());
+  // Read before the request, not inside its first write, where a long read would stall the
+  // connection.
+  HashKeptPrefix(request.offset);
   const download::SharedConnections shared(handle_, caFile_);
   ResetResponse();
+  answerServedAsProbe_ = false;
+  answerAsksFromZero_ = false;
   awaitingAnswer_ = true;
   const CURLcode result = curl_easy_perform(handle_);
   if (awaitingAnswer_ && result == CURLE_OK) {
-    // An answer without a body (an empty file): accepted at its end.
-    AcceptFreshAnswer();
+    // An answer without a body (an empty file): decided on at its end.
+    AcceptFirstAnswer();
   }
-  if (awaitingAnswer_) {
-    // No answer that is the file: what a failed probe does, and nothing is left on disk.
-    awaitingAnswer_ = false;
-    if (!stopped_) {
-      if (failure_.load() == download::TransferFailure::None) {
-        long status = 0;
-        curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
-        failure_ = download::ClassifyFailure(result, status, 0).reason;
-      }
-      ShowSizeFailure();
-      Fail(failure_.load());
-    }
+  if (!awaitingAnswer_) {
+    return Complete(result);
+  }
+  awaitingAnswer_ = false;
+  if (stopped_) {
     return false;
   }
-  return Complete(result);
-}
-
-bool CDownloader::AcceptFreshAnswer() {
-  const long status = head_.Status();
-  curl_off_t length = -1;
-  curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  if (status == 206) {
-    // A part of the file, though none was asked for: only its first part tells the size.
-    if (head_.RangeStart() != 0) {
-      failure_ = download::TransferFailure::Refused;
+  if (answerServedAsProbe_) {
+    // The answer was the file but asks for another start than the one under way: it was the
+    // size probe, and the file starts the way a probe's answer starts it.
+    return StartTransfer(answerAsksFromZero_);
+  }
+  long status = 0;
+  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+  if (status == 416 && askedOffset_ > 0) {
+    // The partial file reaches the end of the server's file or beyond. The answer names the
+    // file's length: a partial file that long is complete unless its recorded version is
+    // another, which the answer can only tell when it names its own; otherwise a probe decides.
+    const download::RemoteFile remote{head_.RangeTotal().value_or(-1), head_.Validator()};
+    if (remote.size >= 0 && (!answerLocal_.storedValidator || !remote.validator.empty())) {
+      remoteSize_ = remote.size;
+      remoteValidator_ = remote.validator;
+      return Start();
+    }
+    if (!ProbeSize()) {
+      if (!stopped_) {
+        ShowSizeFailure();
+        Fail(failure_.load());
+      }
       return false;
     }
-    length = head_.RangeTotal().value_or(-1);
+    return Start();
   }
+  // No answer that is the file: what a failed probe does, and nothing on disk is touched.
+  if (failure_.load() == download::TransferFailure::None) {
+    failure_ = download::ClassifyFailure(result, status, 0).reason;
+  }
+  ShowSizeFailure();
+  Fail(failure_.load());
+  return false;
+}
+
+bool CDownloader::AcceptFirstAnswer() {
+  const long status = head_.Status();
   if (status < 200 || status > 206) {
     // An error page has a length too, but not the file's.
     failure_ = download::ClassifyFailure(CURLE_OK, status, 0).reason;
     return false;
   }
-  remoteSize_ = length;  // -1 when no length is announced
-  remoteValidator_ = head_.Validator();
+  const std::int64_t asked = askedOffset_;
+  const bool part = status == 206;
+  if (part && asked == 0 && head_.RangeStart() != 0) {
+    // A part of the file, though none was asked for: only its first part tells the size.
+    failure_ = download::TransferFailure::Refused;
+    return false;
+  }
+  // Read the way the probe reads its answer: a part tells the size in its Content-Range.
+  download::RemoteFile remote{-1, head_.Validator()};
+  if (part) {
+    remote.size = head_.RangeTotal().value_or(-1);
+  } else {
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    remote.size = length;
+  }
+  remoteSize_ = remote.size;  // -1 when no length is announced
+  remoteValidator_ = remote.validator;
+  const download::StartPlan plan = download::PlanStart(answerLocal_, remote);
+  const bool resumes = plan.action == download::StartAction::Resume;
+  const bool continuesPartialFile =
+      part && asked > 0 && resumes && plan.offset == asked && head_.RangeStart() == asked;
+  // A whole file is what the plan asks for from byte 0, and where a resume falls back to on an
+  // answer that is not the rest: it is taken as it comes instead of being asked for again.
+  const bool wholeFile = !part || asked == 0;
+  const bool fromZero = wholeFile && (resumes || plan.action == download::StartAction::FromZero ||
+                                      plan.action == download::StartAction::CreateEmpty);
+  if (!continuesPartialFile && !fromZero) {
+    answerServedAsProbe_ = true;
+    // A part that does not start where the partial file ends: the resume falls back to byte 0.
+    answerAsksFromZero_ = resumes;
+    return false;
+  }
   // From here on this is the transfer a successful probe would have started.
   awaitingAnswer_ = false;
   responseChecked_ = true;
@@ -348,11 +417,15 @@ bool CDownloader::AcceptFreshAnswer() {
     return false;
   }
   SetState(download::TransferState::Started);
-  if (!OpenTemporaryFile("wb") || !download::StoreValidator(TemporaryPath(), remoteValidator_)) {
+  const std::int64_t offset = continuesPartialFile ? asked : 0;
+  resumeOffset_ = offset;
+  // From byte 0 the answer's version replaces the record; a resume keeps the partial file's.
+  if (!OpenTemporaryFile(offset > 0 ? "ab" : "wb") ||
+      (offset == 0 && !download::StoreValidator(TemporaryPath(), remoteValidator_))) {
     writeError_ = errno != 0 ? errno : EIO;
     return false;
   }
-  HashKeptPrefix(0);
+  HashKeptPrefix(offset);
   return true;
 }
 

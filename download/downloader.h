@@ -1,11 +1,12 @@
 #pragma once
-// CDownloader fetches one file of a paid order into the save folder. It probes the file's size
-// and version, keeps the partial data in "<name>.tmp" (with the version's validator beside it),
-// resumes on a later run only while the server still serves that version, and replaces the
-// final file in one rename once exactly the probed size has arrived (or, for a file without an
-// announced length, once the server ends the body cleanly). Reports go to a
-// CDownloaderCallback. One object per row of the download list; its pool task runs
-// StartOrResume.
+// CDownloader fetches one file of a paid order into the save folder. It learns the file's size
+// and version from the answer to its first request (a separate size probe only where that
+// request cannot decide as the probe would), keeps the partial data in "<name>.tmp" (with the
+// version's validator beside it), resumes on a later run only while the server still serves
+// that version, and replaces the final file in one rename once exactly the announced size has
+// arrived (or, for a file without an announced length, once the server ends the body cleanly).
+// Reports go to a CDownloaderCallback. One object per row of the download list; its pool task
+// runs StartOrResume.
 //
 // Threads: StartOrResume, Start, Perform and the libcurl callbacks run on the pool worker of the
 // transfer; Pause and Stop on the UI thread; the accessors on any thread.
@@ -124,15 +125,18 @@ class CDownloader {
                             curl_off_t uploadTotal, curl_off_t uploadNow);
 
   bool ProbeSize();
-  // No final file and no partial bytes: nothing a probe's answer could decide on.
-  bool NothingOnDisk() const;
-  // A file with nothing on disk: one request that is probe and transfer in one. An answer that
-  // is not the file ends it the way a failed probe does (box and 600, nothing written).
-  bool StartFresh();
-  // The first body bytes (or the clean end) of the fresh request: takes the size and validator
-  // from the answer, reports the start and opens the partial file; false when the answer is not
-  // the file or the file cannot be opened.
-  bool AcceptFreshAnswer();
+  // The probe path after a successful probe; fromZero: the partial file is not looked at.
+  bool StartTransfer(bool fromZero);
+  // A file without a final file on disk: one request that is probe and transfer in one. It asks
+  // for the rest of the partial file (the whole file when there is none); its answer, read as a
+  // probe's, either continues as the transfer the plan asks for (the rest, or the whole file) or
+  // starts the file the way a probe's answer would. An answer that is not the file ends it the
+  // way a failed probe does (box and 600, nothing on disk touched).
+  bool StartWithoutProbe();
+  // The first body bytes (or the clean end) of that request: takes the size and validator from
+  // the answer and, when the answer continues, reports the start and opens the partial file;
+  // false when the answer is not taken as the transfer or the file cannot be opened.
+  bool AcceptFirstAnswer();
   // After the first try: the retries, then the checks on the file and its final name.
   bool Complete(CURLcode firstResult);
   void ConfigureTransfer();
@@ -223,8 +227,14 @@ class CDownloader {
   download::CurlSlist requestHeaders_;
   download::ResponseHead head_;
   bool responseChecked_ = false;
-  // The fresh request's answer has not yet been taken as the file (see StartFresh).
+  // The request made without a probe (see StartWithoutProbe): its answer has not yet been taken
+  // as the file; what was on disk and the offset asked for when it was made; the answer was the
+  // file but served only as its size probe, and then whether the file starts from byte 0.
   bool awaitingAnswer_ = false;
+  download::LocalFiles answerLocal_;
+  std::int64_t askedOffset_ = 0;
+  bool answerServedAsProbe_ = false;
+  bool answerAsksFromZero_ = false;
   bool restartRequested_ = false;
   int writeError_ = 0;
 

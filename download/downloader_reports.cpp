@@ -9,7 +9,7 @@
 
 std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
-  if (self->awaitingAnswer_ && !self->AcceptFreshAnswer()) {
+  if (self->awaitingAnswer_ && !self->AcceptFirstAnswer()) {
     return 0;
   }
   if (!self->running_ || !self->file_) {

@@ -14,6 +14,17 @@ constexpr std::size_t kMaxValidatorBytes = 1024;
 
 StartPlan Plan(StartAction action) { return StartPlan{action, 0, std::string()}; }
 
+// Printable bytes only: a record edited on disk must not add lines to a request.
+bool IsHeaderValue(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 StartPlan PlanStart(const LocalFiles& local, const RemoteFile& remote) {
@@ -39,6 +50,15 @@ StartPlan PlanStart(const LocalFiles& local, const RemoteFile& remote) {
     return Plan(StartAction::TakeTemporary);
   }
   return StartPlan{StartAction::Resume, partial, local.storedValidator.value_or(std::string())};
+}
+
+StartPlan PlanRequestWithoutProbe(const LocalFiles& local) {
+  const std::int64_t partial = local.temporarySize.value_or(0);
+  const std::string stored = local.storedValidator.value_or(std::string());
+  if (partial <= 0 || !IsHeaderValue(stored)) {
+    return Plan(StartAction::FromZero);
+  }
+  return StartPlan{StartAction::Resume, partial, stored};
 }
 
 std::string ValidatorPath(const std::string& temporaryPath) { return temporaryPath + ".meta"; }

@@ -39,6 +39,13 @@ struct StartPlan {
 
 StartPlan PlanStart(const LocalFiles& local, const RemoteFile& remote);
 
+// The request that starts a file without a size probe, before anything is known of the server's
+// file: the rest of the partial file (guarded by If-Range when its version is recorded) as if the
+// server still had that version and more bytes; the whole file when there is no partial file, or
+// when its record is no header value (the server's validator can never match it, so PlanStart
+// would start from byte 0 in any case). Its answer then decides as a probe's would.
+StartPlan PlanRequestWithoutProbe(const LocalFiles& local);
+
 // "NAME.tmp.meta" beside the partial file: the validator the partial bytes belong to.
 std::string ValidatorPath(const std::string& temporaryPath);
 std::optional<std::string> ReadStoredValidator(const std::string& temporaryPath);

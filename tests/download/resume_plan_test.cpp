@@ -86,6 +86,35 @@ TEST(ResumePlanTest, PartialFilesResumeOnlyWhileTheServerServesTheirVersion) {
   }
 }
 
+// Without a probe the request is made before the server's file is known; a record that is no
+// header value (one the program never wrote) never reaches the request.
+TEST(ResumePlanTest, TheRequestWithoutAProbeAsksForTheRestOfThePartialFile) {
+  const PlanCase cases[] = {
+      {"nothing on disk", Local(std::nullopt), {}, StartAction::FromZero},
+      {"empty partial file", Local(std::nullopt, 0, "\"v1\""), {}, StartAction::FromZero},
+      {"partial with its version",
+       Local(std::nullopt, 400, "\"v1\""),
+       {},
+       StartAction::Resume,
+       400,
+       "\"v1\""},
+      {"partial without a record", Local(std::nullopt, 400), {}, StartAction::Resume, 400, ""},
+      {"unreadable record", Local(std::nullopt, 400, "\n"), {}, StartAction::FromZero},
+      {"record with a line break inside",
+       Local(std::nullopt, 400, "\"v1\"\r\nX-Injected: 1"),
+       {},
+       StartAction::FromZero},
+      {"record with a control byte", Local(std::nullopt, 400, "a\x7f"), {}, StartAction::FromZero},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const StartPlan plan = PlanRequestWithoutProbe(c.local);
+    EXPECT_EQ(plan.action, c.action);
+    EXPECT_EQ(plan.offset, c.offset);
+    EXPECT_EQ(plan.ifRange, c.ifRange);
+  }
+}
+
 TEST(ResumePlanTest, TheValidatorRecordLivesBesideThePartialFile) {
   downloadtest::ScratchFolder dir("validator");
   const std::string partial = dir / "a.bin.tmp";

@@ -43,16 +43,9 @@ class TransferRetryTest : public ::testing::Test {
     store_->ClearRequests();
   }
 
-  // partialBytes: the start of the file from an earlier run, so that the transfer is preceded by
-  // the size probe and its first request can be spared from the fault ("skip": 1).
   std::unique_ptr<SetDriver> MakeList(std::vector<std::chrono::milliseconds> delays,
-                                      std::size_t partialBytes = 0,
                                       const std::string& file = kFile) {
     download::SetSaveFolder(dir_.Path().string());
-    if (partialBytes > 0) {
-      WriteWholeFile(dir_ / (file + ".tmp"),
-                     testsupport::GeneratedFileBytes(file, 0, partialBytes));
-    }
     return std::make_unique<SetDriver>(
         std::vector<download::TransferFile>{{0, store_->FileUrl(file), file, {}}}, store_->CaFile(),
         std::move(delays));
@@ -92,15 +85,20 @@ TEST_F(TransferRetryTest, ResetOnceThenThreeServerErrorsStillCompletes) {
   EXPECT_TRUE(EqualsGeneratedFile(dir_ / kFile, kFile, kSize));
 }
 
+// The transfer is under way before the server fails: its first answer is cut after a third.
+json CutOnceThen(const json& then) {
+  return {{"reset_at", kSize / 3}, {"times", 1}, {"then", then}};
+}
+
 TEST_F(TransferRetryTest, NotFoundFailsAtOnce) {
-  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms}, 1000);
-  store_->SetFileFault(kFile, {{"status", 404}, {"skip", 1}});
+  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms});
+  store_->SetFileFault(kFile, CutOnceThen({{"status", 404}}));
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 20s));
   EXPECT_TRUE(list->AnyFailed());
   EXPECT_EQ(list->States(0), (std::vector<int>{100, 600}));
-  EXPECT_TRUE(list->RetryAttempts(0).empty());
-  EXPECT_EQ(FileRequests(), 2) << "the probe and one transfer";
+  EXPECT_EQ(list->RetryAttempts(0), (std::vector<int>{1})) << "only the cut is tried again";
+  EXPECT_EQ(FileRequests(), 2) << "the cut transfer and one try";
 }
 
 TEST_F(TransferRetryTest, StallPastTheLowSpeedLimitIsTriedAgain) {
@@ -115,20 +113,20 @@ TEST_F(TransferRetryTest, StallPastTheLowSpeedLimitIsTriedAgain) {
 }
 
 TEST_F(TransferRetryTest, TriesRunOutThenTheFileFails) {
-  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms}, 1000);
-  store_->SetFileFault(kFile, {{"status", 503}, {"skip", 1}});
+  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms});
+  store_->SetFileFault(kFile, CutOnceThen({{"status", 503}}));
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 20s));
   EXPECT_TRUE(list->AnyFailed());
   EXPECT_EQ(list->RetryAttempts(0), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(list->States(0), (std::vector<int>{100, 600}));
-  EXPECT_EQ(FileRequests(), 7) << "the probe and six transfers";
+  EXPECT_EQ(FileRequests(), 6) << "the cut transfer and five tries";
 }
 
 TEST_F(TransferRetryTest, AnswersCutShortKeepBeingResumedWhileTheFileGrows) {
   // Every answer ends after 1 MiB: twenty tries, each one a step further, more than the five
   // tries of a server that brings nothing.
-  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms}, 0, kLongFile);
+  auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms}, kLongFile);
   store_->SetFileFault(kLongFile, {{"reset_at", kCut}});
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 60s));
@@ -178,8 +176,8 @@ TEST_F(TransferRetryTest, TriesThatBringNothingRunOutEvenAfterProgress) {
 }
 
 TEST_F(TransferRetryTest, TeardownEndsARetryWaitAtOnce) {
-  auto list = MakeList({60s, 60s, 60s, 60s, 60s}, 1000);
-  store_->SetFileFault(kFile, {{"status", 503}, {"skip", 1}});
+  auto list = MakeList({60s, 60s, 60s, 60s, 60s});
+  store_->SetFileFault(kFile, CutOnceThen({{"status", 503}}));
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return !list->RetryAttempts(0).empty(); }, 20s));
   const auto before = std::chrono::steady_clock::now();

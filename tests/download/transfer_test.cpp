@@ -9,6 +9,7 @@
 
 #include "demo_store.h"
 #include "download/downloader.h"
+#include "download/resume_plan.h"
 #include "download/save_folder.h"
 #include "transfer_support.h"
 
@@ -30,6 +31,10 @@ class TransferTest : public ::testing::Test {
            {"size", kSize},
            {"fault", {{"no_length", true}}}},
           {{"name", "207"}, {"file", "s207.bin"}, {"size", kSize}, {"fault", {{"status", 207}}}},
+          {{"name", "ranges answered from byte 0"},
+           {"file", "fromzero.bin"},
+           {"size", kSize},
+           {"fault", {{"range_reply", "from_zero"}}}},
           {{"name", "ranges ignored"},
            {"file", "norange.bin"},
            {"size", kSize},
@@ -149,8 +154,10 @@ TEST_F(TransferTest, LocalStateAndServerBehaviourDecideTheOutcome) {
          return std::string();
        },
        {100, 0},
-       Outcome::Generated},
-      {"server ignoring the range restarts once from 0",
+       Outcome::Generated,
+       std::nullopt,
+       2},
+      {"server ignoring the range: its whole answer is the file from byte 0",
        "norange.bin",
        [](const ScratchFolder& dir, const std::string& name) {
          WriteWholeFile(dir / (name + ".tmp"), std::string(1000, 'y'));
@@ -159,7 +166,28 @@ TEST_F(TransferTest, LocalStateAndServerBehaviourDecideTheOutcome) {
        {100, 0},
        Outcome::Generated,
        std::nullopt,
-       3},
+       1},
+      {"partial file of an older version: the new one comes whole in the same request",
+       "whole.bin",
+       [](const ScratchFolder& dir, const std::string& name) {
+         WriteWholeFile(dir / (name + ".tmp"), std::string(1000, 'y'));
+         WriteWholeFile(dir / (name + ".tmp.meta"), "\"older\"");
+         return std::string();
+       },
+       {100, 0},
+       Outcome::Generated,
+       std::nullopt,
+       1},
+      {"resume answered from another offset: one restart from byte 0",
+       "fromzero.bin",
+       [](const ScratchFolder& dir, const std::string& name) {
+         WriteWholeFile(dir / (name + ".tmp"), std::string(1000, 'y'));
+         return std::string();
+       },
+       {100, 0},
+       Outcome::Generated,
+       std::nullopt,
+       2},
       {"no length announced: fetched until the body ends",
        "nolength.bin",
        Nothing,
@@ -239,33 +267,64 @@ TEST_F(TransferTest, LocalStateAndServerBehaviourDecideTheOutcome) {
   }
 }
 
-TEST_F(TransferTest, PartialTemporaryFileFetchesOnlyTheRest) {
-  ScratchFolder dir("resume");
-  constexpr std::uint64_t kHave = 123457;
-  WriteWholeFile(dir / "whole.bin.tmp", testsupport::GeneratedFileBytes("whole.bin", 0, kHave));
-  store_->ClearRequests();
+constexpr std::uint64_t kHave = 123457;
 
-  auto downloader = Download(dir.Path().string(), "whole.bin", "whole.bin");
+TEST_F(TransferTest, PartialTemporaryFileFetchesOnlyTheRestInOneRequest) {
+  struct Case {
+    const char* label;
+    // Leaves kHave bytes of whole.bin as the partial file; returns the If-Range expected.
+    std::function<std::string(const ScratchFolder&)> prepare;
+  };
+  const Case cases[] = {
+      {"partial file without a version record: the length alone guards it",
+       [](const ScratchFolder& dir) {
+         WriteWholeFile(dir / "whole.bin.tmp",
+                        testsupport::GeneratedFileBytes("whole.bin", 0, kHave));
+         return std::string();
+       }},
+      {"partial file cut short by an earlier run: its version guards it",
+       [this](const ScratchFolder& dir) {
+         store_->SetFileFault("whole.bin", {{"reset_at", kHave}, {"times", 1}});
+         Download(dir.Path().string(), "whole.bin", "whole.bin");
+         EXPECT_EQ(callback_.States(0), (std::vector<int>{100, 600}));
+         const auto validator = download::ReadStoredValidator(dir / "whole.bin.tmp");
+         EXPECT_TRUE(validator && !validator->empty());
+         return validator.value_or("");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchFolder dir("resume");
+    callback_.Clear();
+    const std::string ifRange = c.prepare(dir);
+    ASSERT_EQ(std::filesystem::file_size(dir / "whole.bin.tmp"), kHave);
+    callback_.Clear();
+    store_->ClearRequests();
 
-  EXPECT_EQ(callback_.States(0), (std::vector<int>{100, 0}));
-  EXPECT_TRUE(EqualsGeneratedFile(dir / "whole.bin", "whole.bin", kSize));
-  const auto requests = RequestsFor("whole.bin");
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].Header("Range"), "bytes=0-0") << "the probe asks for the first byte";
-  EXPECT_EQ(requests[1].Header("Range"), "bytes=123457-");
-  // Progress counts only this transfer: the bar of a resumed file starts again from 0.
-  double lastReceived = 0;
-  for (const auto& report : callback_.Reports()) {
-    if (report.kind == Report::Kind::Progress) {
-      EXPECT_EQ(report.announced, static_cast<double>(kSize - kHave));
-      EXPECT_LE(report.received, report.announced);
-      EXPECT_GE(report.received, lastReceived);
-      lastReceived = report.received;
+    auto downloader = Download(dir.Path().string(), "whole.bin", "whole.bin");
+
+    EXPECT_EQ(callback_.States(0), (std::vector<int>{100, 0}));
+    EXPECT_TRUE(EqualsGeneratedFile(dir / "whole.bin", "whole.bin", kSize));
+    const auto requests = RequestsFor("whole.bin");
+    ASSERT_EQ(requests.size(), 1u) << "the resume is its own size probe";
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=123457-");
+    EXPECT_EQ(requests[0].Header("If-Range"), ifRange);
+    EXPECT_EQ(requests[0].HeaderCount("If-Range"), ifRange.empty() ? 0 : 1);
+    // Progress counts only this transfer: the bar of a resumed file starts again from 0.
+    double lastReceived = 0;
+    for (const auto& report : callback_.Reports()) {
+      if (report.kind == Report::Kind::Progress) {
+        EXPECT_EQ(report.announced, static_cast<double>(kSize - kHave));
+        EXPECT_LE(report.received, report.announced);
+        EXPECT_GE(report.received, lastReceived);
+        lastReceived = report.received;
+      }
     }
+    EXPECT_EQ(lastReceived, static_cast<double>(kSize - kHave));
+    EXPECT_EQ(downloader->Total(), static_cast<std::int64_t>(kSize));
+    EXPECT_EQ(downloader->RemoteSize(), static_cast<std::int64_t>(kSize));
+    EXPECT_EQ(downloader->ResumeOffset(), static_cast<std::int64_t>(kHave));
   }
-  EXPECT_EQ(lastReceived, static_cast<double>(kSize - kHave));
-  EXPECT_EQ(downloader->Total(), static_cast<std::int64_t>(kSize));
-  EXPECT_EQ(downloader->ResumeOffset(), static_cast<std::int64_t>(kHave));
 }
 
 TEST_F(TransferTest, NamesAndAddressesThatLeaveTheFolderAreRefused) {
