@@ -127,12 +127,6 @@ std::unique_ptr<DemoStore> DemoStore::Start(const nlohmann::json& scenario, Opti
   return store;
 }
 
-nlohmann::json DemoStore::SampleScenario() {
-  std::ifstream in(DEMO_STORE_SAMPLE_SCENARIO, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open the sample scenario");
-  return nlohmann::json::parse(in);
-}
-
 DemoStore::~DemoStore() {
   Stop();
   std::error_code ignored;

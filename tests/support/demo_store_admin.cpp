@@ -1,6 +1,7 @@
 // What the Linux fixture and the one under Wine share: the store's admin commands and its
 // request log, each over the side's own Admin transport, and the file URLs.
 #include <cctype>
+#include <fstream>
 #include <stdexcept>
 
 #include "content.h"
@@ -48,6 +49,12 @@ std::string RecordedRequest::Header(const std::string& name) const {
     if (SameIgnoringCase(header.first, name)) return header.second;
   }
   return "";
+}
+
+nlohmann::json DemoStore::SampleScenario() {
+  std::ifstream in(DEMO_STORE_SAMPLE_SCENARIO, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open the sample scenario");
+  return nlohmann::json::parse(in);
 }
 
 std::string DemoStore::FileUrl(const std::string& file) const {

@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include "demo_store.h"
@@ -106,12 +105,6 @@ std::unique_ptr<DemoStore> DemoStore::Start(const nlohmann::json& scenario, Opti
   store->stateDir_ = WindowsPathOf(answer.at("state_dir"));
   store->port_ = std::stoi(store->baseUrl_.substr(store->baseUrl_.rfind(':') + 1));
   return store;
-}
-
-nlohmann::json DemoStore::SampleScenario() {
-  std::ifstream in(DEMO_STORE_SAMPLE_SCENARIO, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open the sample scenario");
-  return nlohmann::json::parse(in);
 }
 
 DemoStore::~DemoStore() { Stop(); }
