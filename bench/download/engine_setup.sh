@@ -48,3 +48,41 @@ build_engine_driver_windows() {
     "$tree"/platform/windows/{files_win,os_win,text_win,user_folders_win}.cpp \
     -static -L"$deps/lib" $libs -lshell32 -lole32 -luuid -o "$out"
 }
+
+# make_bytes WORK NAME BYTES: WORK/www/NAME, BYTES of reproducible bytes that do not compress.
+make_bytes() {
+  local work=$1 name=$2 bytes=$3
+  openssl enc -aes-128-ctr -pass pass:"tarnwick-$name" -nosalt -pbkdf2 </dev/zero 2>/dev/null |
+    head -c "$bytes" >"$work/www/$name" || true  # the generator ends by SIGPIPE
+  [[ $(stat -c %s "$work/www/$name") -eq $bytes ]] || { echo "cannot make $name" >&2; exit 1; }
+}
+
+# start_nginx WORK FILE: serves WORK/www over TLS with WORK's certificate on a free port of
+# 127.0.0.1, sets `nginx_pid` (stopped when the script ends, see open_work_folder) and `base`
+# (https://127.0.0.1:PORT), and returns once FILE can be fetched.
+start_nginx() {
+  local work=$1 probe=$2 port
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  # shellcheck source=bench/nginx_conf.sh
+  source "$(dirname "${BASH_SOURCE[0]}")/../nginx_conf.sh"
+  write_nginx_conf "$work/nginx.conf" "$work" "$port" "$work/cert.pem" "$work/key.pem" "$work/www"
+  nginx -c "$work/nginx.conf" -e "$work/nginx-error.log" &
+  nginx_pid=$!
+  for _ in $(seq 50); do
+    curl -sf --cacert "$work/cert.pem" -o /dev/null "https://127.0.0.1:$port/$probe" -r 0-0 && break
+    sleep 0.1
+  done
+  base="https://127.0.0.1:$port"
+}
+
+# measure COMMAND...: runs it (output to $work/last-output.log) and prints "wall user sys" in
+# seconds, children included; a failing command ends the script with its output.
+measure() {
+  local TIMEFORMAT='%R %U %S'
+  if ! { time "$@" >"$work/last-output.log" 2>&1; } 2>"$work/last-time.txt"; then
+    echo "FAILED: $*" >&2
+    cat "$work/last-output.log" >&2
+    exit 1
+  fi
+  cat "$work/last-time.txt"
+}

@@ -41,12 +41,7 @@ build_engine_driver "$root" "$work/engine_bench"
 echo "certificate and files..."
 make_server_certificate "$work"
 mkdir -p "$work/www" "$work/out"
-make_bytes() {  # name bytes
-  openssl enc -aes-128-ctr -pass pass:"tarnwick-$1" -nosalt -pbkdf2 </dev/zero 2>/dev/null |
-    head -c "$2" >"$work/www/$1" || true  # the generator ends by SIGPIPE
-  [[ $(stat -c %s "$work/www/$1") -eq $2 ]] || { echo "cannot make $1" >&2; exit 1; }
-}
-make_file() { make_bytes "$1" $(( $2 * 1048576 )); }  # name size_mib
+make_file() { make_bytes "$work" "$1" $(( $2 * 1048576 )); }  # name size_mib
 small_files=()
 large_files=()
 if [[ $only_small -eq 0 ]]; then
@@ -54,36 +49,15 @@ if [[ $only_small -eq 0 ]]; then
   for i in 0 1; do make_file "l$i.bin" "$large_mib"; large_files+=("l$i.bin"); done
 fi
 many_files=()
-for i in $(seq 0 299); do make_bytes "m$i.bin" 262144; many_files+=("m$i.bin"); done
+for i in $(seq 0 299); do make_bytes "$work" "m$i.bin" 262144; many_files+=("m$i.bin"); done
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-# shellcheck source=bench/nginx_conf.sh
-source "$root/bench/nginx_conf.sh"
-write_nginx_conf "$work/nginx.conf" "$work" "$port" "$work/cert.pem" "$work/key.pem" "$work/www"
-nginx -c "$work/nginx.conf" -e "$work/nginx-error.log" &
-nginx_pid=$!
-for _ in $(seq 50); do
-  curl -sf --cacert "$work/cert.pem" -o /dev/null "https://127.0.0.1:$port/m0.bin" -r 0-0 && break
-  sleep 0.1
-done
-base="https://127.0.0.1:$port"
+start_nginx "$work" m0.bin
 
 # The engine runs as on a desktop, where SSL_CERT_FILE and SSL_CERT_DIR are not set: it then
 # trusts the system's CA directory (read one CA at a time) beside the server's CA, as curl and
 # aria2c given --cacert / --ca-certificate do. With SSL_CERT_FILE set (build machines often set
 # it) the engine parses that whole bundle once per process, about 25 ms here, which would be
 # counted against the engine alone.
-
-# Runs a command, prints "wall user sys" in seconds (children included).
-measure() {
-  local TIMEFORMAT='%R %U %S'
-  if ! { time "$@" >"$work/last-output.log" 2>&1; } 2>"$work/last-time.txt"; then
-    echo "FAILED: $1" >&2
-    cat "$work/last-output.log" >&2
-    exit 1
-  fi
-  cat "$work/last-time.txt"
-}
 
 verify() {  # names...
   for name in "$@"; do

@@ -45,33 +45,14 @@ make_server_certificate "$work"
 mkdir -p "$work/www" "$work/out"
 names=()
 for i in $(seq 0 31); do
-  openssl enc -aes-128-ctr -pass pass:"tarnwick-w$i" -nosalt -pbkdf2 </dev/zero 2>/dev/null |
-    head -c $(( mib * 1048576 )) >"$work/www/w$i.bin" || true  # the generator ends by SIGPIPE
+  make_bytes "$work" "w$i.bin" $(( mib * 1048576 ))
   names+=("w$i.bin")
 done
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-# shellcheck source=bench/nginx_conf.sh
-source "$root/bench/nginx_conf.sh"
-write_nginx_conf "$work/nginx.conf" "$work" "$port" "$work/cert.pem" "$work/key.pem" "$work/www"
-nginx -c "$work/nginx.conf" -e "$work/nginx-error.log" &
-nginx_pid=$!
-for _ in $(seq 50); do
-  curl -sf --cacert "$work/cert.pem" -o /dev/null "https://127.0.0.1:$port/w0.bin" -r 0-0 && break
-  sleep 0.1
-done
+start_nginx "$work" w0.bin
 urls=()
-for name in "${names[@]}"; do urls+=("https://127.0.0.1:$port/$name"); done
+for name in "${names[@]}"; do urls+=("$base/$name"); done
 
-measure() {  # prints "wall user sys" of the command (children included)
-  local TIMEFORMAT='%R %U %S'
-  if ! { time "$@" >"$work/last-output.log" 2>&1; } 2>"$work/last-time.txt"; then
-    echo "FAILED: $*" >&2
-    cat "$work/last-output.log" >&2
-    exit 1
-  fi
-  cat "$work/last-time.txt"
-}
 verify() {
   for name in "${names[@]}"; do
     cmp -s "$work/www/$name" "$work/out/$name" || { echo "MISMATCH $name" >&2; exit 1; }
