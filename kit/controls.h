@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/control.h"
+#include "kit/state_images.h"
 
 namespace kit {
 
@@ -41,7 +42,8 @@ class Button : public Label {
   void PaintStatusImage(detail::Painter& painter) override;
 
  private:
-  std::u16string normalImage_, hotImage_, pushedImage_, disabledImage_, stateImage_;
+  StateImages images_;
+  std::u16string stateImage_;
   int stateCount_ = 0;
   std::uint32_t hotTextColor_ = 0;
   std::uint32_t pushedTextColor_ = 0;

@@ -78,7 +78,7 @@ class Combo : public Container {
   struct DropDown;
   std::unique_ptr<DropDown> dropDown_;
   int curSel_ = -1;
-  std::u16string normalImage_, hotImage_, pushedImage_, disabledImage_;
+  StateImages images_;
   Rect itemTextPadding_;
   int itemFont_ = -1;
   std::uint32_t itemTextColor_ = 0;

@@ -211,15 +211,8 @@ bool Combo::IsDroppedDown() const { return dropDown_->window && dropDown_->windo
 
 void Combo::SetAttribute(std::u16string_view name, std::u16string_view value) {
   auto is = [&](std::u16string_view n) { return EqualsNoCase(name, n); };
-  if (is(u"normalimage"))
-    normalImage_ = value;
-  else if (is(u"hotimage"))
-    hotImage_ = value;
-  else if (is(u"pushedimage"))
-    pushedImage_ = value;
-  else if (is(u"disabledimage"))
-    disabledImage_ = value;
-  else if (is(u"itemtextpadding"))
+  if (images_.SetAttribute(name, value)) return;
+  if (is(u"itemtextpadding"))
     itemTextPadding_ = detail::ParseRect(value);
   else if (is(u"itemfont"))
     itemFont_ = detail::ParseInt(value, -1);
@@ -237,14 +230,11 @@ void Combo::SetAttribute(std::u16string_view name, std::u16string_view value) {
 
 void Combo::Paint(detail::Painter& painter) {
   Control::Paint(painter);
-  const std::u16string* pick = &normalImage_;
-  if (!IsEnabled() && !disabledImage_.empty())
-    pick = &disabledImage_;
-  else if ((IsPushed() || IsDroppedDown()) && !pushedImage_.empty())
-    pick = &pushedImage_;
-  else if (IsHot() && !hotImage_.empty())
-    pick = &hotImage_;
-  const bool imaged = painter.DrawImage(*pick) || painter.DrawImage(normalImage_);
+  const VisualState state = !IsEnabled()                    ? VisualState::Disabled
+                            : IsPushed() || IsDroppedDown() ? VisualState::Pushed
+                            : IsHot()                       ? VisualState::Hot
+                                                            : VisualState::Normal;
+  const bool imaged = painter.DrawImage(images_.For(state)) || painter.DrawImage(images_.normal);
   const Rect r = painter.Bounds();
   if (!imaged) {
     // No picture in the skin: a plain box with an arrow.

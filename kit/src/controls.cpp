@@ -61,15 +61,8 @@ bool Button::Activate() {
 
 void Button::SetAttribute(std::u16string_view name, std::u16string_view value) {
   auto is = [&](std::u16string_view n) { return EqualsNoCase(name, n); };
-  if (is(u"normalimage"))
-    normalImage_ = value;
-  else if (is(u"hotimage"))
-    hotImage_ = value;
-  else if (is(u"pushedimage"))
-    pushedImage_ = value;
-  else if (is(u"disabledimage"))
-    disabledImage_ = value;
-  else if (is(u"stateimage"))
+  if (images_.SetAttribute(name, value)) return;
+  if (is(u"stateimage"))
     stateImage_ = value;
   else if (is(u"statecount"))
     stateCount_ = detail::ParseInt(value);
@@ -88,23 +81,19 @@ void Button::SetAttribute(std::u16string_view name, std::u16string_view value) {
 void Button::PaintStatusImage(detail::Painter& painter) {
   if (IsHot() && IsEnabled() && hotBkColor_) painter.Fill(hotBkColor_);
   // The state picture: a strip of states, or one picture per state falling back to normal.
-  const int state = !IsEnabled() ? 3 : IsPushed() ? 2 : IsHot() ? 1 : 0;
+  const VisualState state = !IsEnabled() ? VisualState::Disabled
+                            : IsPushed() ? VisualState::Pushed
+                            : IsHot()    ? VisualState::Hot
+                                         : VisualState::Normal;
   bool drawn = false;
   if (!stateImage_.empty()) {
     const int count = stateCount_ > 0 ? stateCount_ : 4;
-    drawn = painter.DrawStateImage(stateImage_, std::min(state, count - 1), count);
+    drawn =
+        painter.DrawStateImage(stateImage_, std::min(static_cast<int>(state), count - 1), count);
   }
   if (!drawn) {
-    const std::u16string* pick = &normalImage_;
-    if (state == 3 && !disabledImage_.empty())
-      pick = &disabledImage_;
-    else if (state == 2 && !pushedImage_.empty())
-      pick = &pushedImage_;
-    else if (state == 2 && !hotImage_.empty())
-      pick = &hotImage_;
-    else if (state == 1 && !hotImage_.empty())
-      pick = &hotImage_;
-    if (!painter.DrawImage(*pick) && pick != &normalImage_) painter.DrawImage(normalImage_);
+    const std::u16string& pick = images_.For(state);
+    if (!painter.DrawImage(pick) && &pick != &images_.normal) painter.DrawImage(images_.normal);
   }
 }
 
