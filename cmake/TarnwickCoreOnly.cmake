@@ -43,10 +43,15 @@ endforeach()
 if(TARNWICK_WINDOWS_DEPS)
   add_subdirectory(kit)
   if(WIN32)
-    # The skin as the program's resources, and the gallery that renders every window of it.
+    # The skin as the program's resources, the gallery that renders every window of it, and the
+    # client: its pages, start-up and main window, tarnwick.exe and the walkthrough that buys
+    # through it.
     enable_language(RC)
     add_subdirectory(skin)
     add_subdirectory(tools/kit-gallery)
+    add_subdirectory(pages)
+    add_subdirectory(app)
+    add_subdirectory(tools/walkthrough)
   endif()
 endif()
 

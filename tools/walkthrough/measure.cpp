@@ -1,8 +1,10 @@
 #include "tools/walkthrough/measure.h"
 
 #include <pthread.h>
+#ifdef __linux__
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +17,9 @@ namespace walkthrough {
 namespace {
 
 // Start time of this process in seconds on the boot-time clock, from field 22 of /proc/self/stat
-// (clock ticks since boot); negative when it cannot be read.
+// (clock ticks since boot); negative when it cannot be read. Elsewhere (Windows) the time since
+// the first call stands in.
+#ifdef __linux__
 double ProcessStartBootSeconds() {
   std::ifstream in("/proc/self/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -28,6 +32,7 @@ double ProcessStartBootSeconds() {
   }
   return -1;
 }
+#endif
 
 double ClockMs(clockid_t clock) {
   timespec now{};
@@ -44,11 +49,13 @@ double Ms(Duration duration) {
 
 double MillisecondsSinceProcessStart() {
   static const auto firstCall = std::chrono::steady_clock::now();
+#ifdef __linux__
   static const double startBoot = ProcessStartBootSeconds();
   if (startBoot >= 0) {
     const double ms = ClockMs(CLOCK_BOOTTIME) - startBoot * 1000.0;
     if (ms >= 0 && ms < 3600.0 * 1000.0) return ms;  // a clock in another namespace: not trusted
   }
+#endif
   return Ms(std::chrono::steady_clock::now() - firstCall);
 }
 
@@ -81,8 +88,10 @@ void UiTicker::Start() {
   {
     std::lock_guard lock(record_->mutex);
     record_->haveUiCpuClock = pthread_getcpuclockid(pthread_self(), &record_->uiCpuClock) == 0;
+#ifdef __linux__
     record_->uiSchedStatPath =
         "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/schedstat";
+#endif
   }
   startedAt_ = Clock::now();
   thread_ = std::thread([this] { Loop(); });
