@@ -216,9 +216,9 @@ LRESULT Win32NativeWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE: {
       const bool active = LOWORD(wParam) != WA_INACTIVE;
       if (!active && popup_) {
-        // A popup clicked away closes, as a menu does.
-        events_->OnActivation(false);
-        if (events_) events_->OnCloseRequest();
+        // A popup clicked away closes, as a menu does (the close may destroy this object: it is
+        // the last call).
+        events_->OnCloseRequest();
         return 0;
       }
       events_->OnActivation(active);
