@@ -33,7 +33,7 @@ void CDownloader::SetReportBox(ReportBox reportBox) { reportBox_ = std::move(rep
 
 void CDownloader::RefuseRepeatedName() { repeatedName_ = true; }
 
-void CDownloader::SetExpectedSha256(std::string sha256) { expectedSha256_ = std::move(sha256); }
+void CDownloader::SetExpectedSha256(std::string sha256) { digest_.Expect(std::move(sha256)); }
 
 void CDownloader::SetRateLimit(download::RateLimit* rateLimit) { rateLimit_ = rateLimit; }
 
@@ -42,7 +42,7 @@ void CDownloader::CreateDirectories(const std::string& path) {
 }
 
 void CDownloader::StartOrResume() {
-  if (stopped_) {
+  if (Stopped()) {
     return;
   }
   if (running_) {
@@ -97,7 +97,7 @@ void CDownloader::StartOrResume() {
     return;
   }
   if (!ProbeSize()) {
-    if (!stopped_) {
+    if (!Stopped()) {
       ShowSizeFailure();
       Fail(failure_.load());
     }
@@ -108,7 +108,8 @@ void CDownloader::StartOrResume() {
 
 bool CDownloader::ProbeSize() {
   remoteSize_ = -1;
-  const download::ProbeResult probe = download::ProbeRemoteFile(handle_, url_, caFile_, stopped_);
+  const download::ProbeResult probe =
+      download::ProbeRemoteFile(handle_, url_, caFile_, reports_.ClosedFlag());
   if (!probe.ok) {
     failure_ = probe.failure;
     return false;
@@ -120,13 +121,12 @@ bool CDownloader::ProbeSize() {
 }
 
 bool CDownloader::WaitWhilePaused() {
-  std::unique_lock lock(wakeMutex_);
-  wake_.wait(lock, [this] { return !paused_.load() || !running_.load(); });
+  waits_.Until([this] { return !paused_.load() || !running_.load(); });
   return running_.load();
 }
 
 void CDownloader::ContinueTransfer() {
-  if (finished_ || stopped_) {
+  if (finished_ || Stopped()) {
     return;
   }
   // Reported before the transfer may go on: a transfer that then ends at once (an error
@@ -154,7 +154,7 @@ bool CDownloader::StartTransfer(bool fromZero) {
   if (running_.exchange(true)) {
     return false;
   }
-  if (stopped_ || !handle_) {
+  if (Stopped() || !handle_) {
     if (!handle_) {
       Fail(download::TransferFailure::Network);
     }
@@ -185,7 +185,7 @@ bool CDownloader::StartTransfer(bool fromZero) {
 bool CDownloader::BeginFromPlan(const download::StartPlan& plan) {
   switch (plan.action) {
     case download::StartAction::KeepFinal:
-      if (!MatchesDigest(FinalPath())) {
+      if (!digest_.Matches(FinalPath(), TemporaryPath())) {
         // Not the file the store names: fetched anew, and it replaces this one only if whole.
         return FetchAgainAfterDigestMismatch();
       }
@@ -231,19 +231,8 @@ bool CDownloader::PrepareRequest(std::int64_t offset, const std::string& ifRange
     FailOnFileError(errno);
     return false;
   }
-  HashKeptPrefix(offset);
+  digest_.HashKeptPrefix(TemporaryPath(), offset);
   return true;
-}
-
-void CDownloader::HashKeptPrefix(std::int64_t offset) {
-  if (expectedSha256_.empty() || (offset > 0 && offset == hash_.Bytes())) {
-    return;  // no digest to check, or the hash already ends where the kept bytes end
-  }
-  hash_.Reset();
-  if (offset > 0) {
-    // A short read leaves the hash behind the file; the final check then reads the whole file.
-    download::HashFilePrefix(TemporaryPath(), offset, hash_);
-  }
 }
 
 void CDownloader::ConfigureTransfer() {
@@ -276,18 +265,6 @@ bool CDownloader::OpenTemporaryFile(const char* mode) {
   return true;
 }
 
-void CDownloader::ResetResponse() {
-  received_ = 0;
-  total_ = 0;
-  handlePaused_ = false;
-  head_.Clear();
-  responseChecked_ = false;
-  restartRequested_ = false;
-  writeError_ = 0;
-  speed_.Restart(download::RecentSpeed::Clock::now());
-  bodyBytes_ = 0;
-}
-
 bool CDownloader::StartWithoutProbe() {
   if (handle_ == nullptr) {
     // What the probe reported when it had no handle to run on.
@@ -299,13 +276,13 @@ bool CDownloader::StartWithoutProbe() {
   remoteSize_ = -1;
   resumeOffset_ = 0;  // until the answer is taken as the rest of the partial file
   const std::string temporaryPath = TemporaryPath();
-  answerLocal_ =
+  probeFree_.local =
       download::LocalFiles{std::nullopt, download::RegularFileSize(temporaryPath), std::nullopt};
-  if (answerLocal_.temporarySize.value_or(0) > 0) {
-    answerLocal_.storedValidator = download::ReadStoredValidator(temporaryPath);
+  if (probeFree_.local.temporarySize.value_or(0) > 0) {
+    probeFree_.local.storedValidator = download::ReadStoredValidator(temporaryPath);
   }
-  const download::StartPlan request = download::PlanRequestWithoutProbe(answerLocal_);
-  askedOffset_ = request.offset;
+  const download::StartPlan request = download::PlanRequestWithoutProbe(probeFree_.local);
+  probeFree_.askedOffset = request.offset;
   // The range is named directly rather than as libcurl's resume offset: libcurl would refuse a
   // 200 to it, and that 200 is the whole file when the version changed.
   const std::string range = std::to_string(request.offset) + "-";
@@ -317,43 +294,44 @@ bool CDownloader::StartWithoutProbe() {
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, requestHeaders_.get());
   // Read before the request, not inside its first write, where a long read would stall the
   // connection.
-  HashKeptPrefix(request.offset);
+  digest_.HashKeptPrefix(temporaryPath, request.offset);
   const download::SharedConnections shared(handle_, caFile_);
-  ResetResponse();
-  answerServedAsProbe_ = false;
-  answerAsksFromZero_ = false;
-  awaitingAnswer_ = true;
+  response_.Reset(download::RecentSpeed::Clock::now());
+  probeFree_.servedAsProbe = false;
+  probeFree_.asksFromZero = false;
+  probeFree_.awaiting = true;
   const CURLcode result = curl_easy_perform(handle_);
-  if (awaitingAnswer_ && result == CURLE_OK) {
+  if (probeFree_.awaiting && result == CURLE_OK) {
     // An answer without a body (an empty file): decided on at its end.
     AcceptFirstAnswer();
   }
-  if (!awaitingAnswer_) {
+  if (!probeFree_.awaiting) {
     return Complete(result);
   }
-  awaitingAnswer_ = false;
-  if (stopped_) {
+  probeFree_.awaiting = false;
+  if (Stopped()) {
     return false;
   }
-  if (answerServedAsProbe_) {
+  if (probeFree_.servedAsProbe) {
     // The answer was the file but asks for another start than the one under way: it was the
     // size probe, and the file starts the way a probe's answer starts it.
-    return StartTransfer(answerAsksFromZero_);
+    return StartTransfer(probeFree_.asksFromZero);
   }
   long status = 0;
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
-  if (status == 416 && askedOffset_ > 0) {
+  if (status == 416 && probeFree_.askedOffset > 0) {
     // The partial file reaches the end of the server's file or beyond. The answer names the
     // file's length: a partial file that long is complete unless its recorded version is
     // another, which the answer can only tell when it names its own; otherwise a probe decides.
-    const download::RemoteFile remote{head_.RangeTotal().value_or(-1), head_.Validator()};
-    if (remote.size >= 0 && (!answerLocal_.storedValidator || !remote.validator.empty())) {
+    const download::RemoteFile remote{response_.head.RangeTotal().value_or(-1),
+                                      response_.head.Validator()};
+    if (remote.size >= 0 && (!probeFree_.local.storedValidator || !remote.validator.empty())) {
       remoteSize_ = remote.size;
       remoteValidator_ = remote.validator;
       return Start();
     }
     if (!ProbeSize()) {
-      if (!stopped_) {
+      if (!Stopped()) {
         ShowSizeFailure();
         Fail(failure_.load());
       }
@@ -371,23 +349,23 @@ bool CDownloader::StartWithoutProbe() {
 }
 
 bool CDownloader::AcceptFirstAnswer() {
-  const long status = head_.Status();
+  const long status = response_.head.Status();
   if (status < 200 || status > 206) {
     // An error page has a length too, but not the file's.
     failure_ = download::ClassifyFailure(CURLE_OK, status, 0).reason;
     return false;
   }
-  const std::int64_t asked = askedOffset_;
+  const std::int64_t asked = probeFree_.askedOffset;
   const bool part = status == 206;
-  if (part && asked == 0 && head_.RangeStart() != 0) {
+  if (part && asked == 0 && response_.head.RangeStart() != 0) {
     // A part of the file, though none was asked for: only its first part tells the size.
     failure_ = download::TransferFailure::Refused;
     return false;
   }
   // Read the way the probe reads its answer: a part tells the size in its Content-Range.
-  download::RemoteFile remote{-1, head_.Validator()};
+  download::RemoteFile remote{-1, response_.head.Validator()};
   if (part) {
-    remote.size = head_.RangeTotal().value_or(-1);
+    remote.size = response_.head.RangeTotal().value_or(-1);
   } else {
     curl_off_t length = -1;
     curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -395,25 +373,25 @@ bool CDownloader::AcceptFirstAnswer() {
   }
   remoteSize_ = remote.size;  // -1 when no length is announced
   remoteValidator_ = remote.validator;
-  const download::StartPlan plan = download::PlanStart(answerLocal_, remote);
+  const download::StartPlan plan = download::PlanStart(probeFree_.local, remote);
   const bool resumes = plan.action == download::StartAction::Resume;
   const bool continuesPartialFile =
-      part && asked > 0 && resumes && plan.offset == asked && head_.RangeStart() == asked;
+      part && asked > 0 && resumes && plan.offset == asked && response_.head.RangeStart() == asked;
   // A whole file is what the plan asks for from byte 0, and where a resume falls back to on an
   // answer that is not the rest: it is taken as it comes instead of being asked for again.
   const bool wholeFile = !part || asked == 0;
   const bool fromZero = wholeFile && (resumes || plan.action == download::StartAction::FromZero ||
                                       plan.action == download::StartAction::CreateEmpty);
   if (!continuesPartialFile && !fromZero) {
-    answerServedAsProbe_ = true;
+    probeFree_.servedAsProbe = true;
     // A part that does not start where the partial file ends: the resume falls back to byte 0.
-    answerAsksFromZero_ = resumes;
+    probeFree_.asksFromZero = resumes;
     return false;
   }
   // From here on this is the transfer a successful probe would have started.
-  awaitingAnswer_ = false;
-  responseChecked_ = true;
-  if (running_.exchange(true) || stopped_) {
+  probeFree_.awaiting = false;
+  response_.checked = true;
+  if (running_.exchange(true) || Stopped()) {
     return false;
   }
   SetState(download::TransferState::Started);
@@ -422,10 +400,10 @@ bool CDownloader::AcceptFirstAnswer() {
   // From byte 0 the answer's version replaces the record; a resume keeps the partial file's.
   if (!OpenTemporaryFile(offset > 0 ? "ab" : "wb") ||
       (offset == 0 && !download::StoreValidator(TemporaryPath(), remoteValidator_))) {
-    writeError_ = errno != 0 ? errno : EIO;
+    response_.writeError = errno != 0 ? errno : EIO;
     return false;
   }
-  HashKeptPrefix(offset);
+  digest_.HashKeptPrefix(TemporaryPath(), offset);
   return true;
 }
 
@@ -447,14 +425,14 @@ bool CDownloader::Complete(CURLcode firstResult) {
   // fclose flushes the stream's last bytes; a failure there means a file short of its end.
   std::FILE* stream = file_.release();
   const bool fileClosed = stream != nullptr && std::fclose(stream) == 0;
-  if (!fileClosed && writeError_ == 0) {
-    writeError_ = errno != 0 ? errno : EIO;
+  if (!fileClosed && response_.writeError == 0) {
+    response_.writeError = errno != 0 ? errno : EIO;
   }
   return FinishTransfer(*result, fileClosed);
 }
 
 std::optional<CURLcode> CDownloader::PerformChecked() {
-  ResetResponse();
+  response_.Reset(download::RecentSpeed::Clock::now());
   CURLcode result = curl_easy_perform(handle_);
   if (NeedsRestart(result)) {
     // The answer was not the rest of the partial file's version: the whole file (perhaps a new
@@ -463,7 +441,7 @@ std::optional<CURLcode> CDownloader::PerformChecked() {
     if (!PrepareRequest(0, {})) {
       return std::nullopt;
     }
-    ResetResponse();
+    response_.Reset(download::RecentSpeed::Clock::now());
     result = curl_easy_perform(handle_);
   }
   return result;
@@ -475,30 +453,30 @@ bool CDownloader::NeedsRestart(CURLcode result) const {
   }
   // libcurl refuses a 200 to a resume itself (range error) and ends a 200 as long as the
   // partial file without a body byte; every other wrong answer is caught by AcceptResponse.
-  return restartRequested_ || result == CURLE_RANGE_ERROR ||
-         (result == CURLE_OK && !responseChecked_);
+  return response_.restartRequested || result == CURLE_RANGE_ERROR ||
+         (result == CURLE_OK && !response_.checked);
 }
 
 bool CDownloader::AcceptResponse() {
   const std::int64_t offset = resumeOffset_;
   if (offset > 0) {
     // Only a 206 that starts where the partial file ends continues it.
-    if (head_.Status() != 206 || head_.RangeStart() != offset) {
-      restartRequested_ = true;
+    if (response_.head.Status() != 206 || response_.head.RangeStart() != offset) {
+      response_.restartRequested = true;
       return false;
     }
     return true;
   }
-  if (!download::StoreValidator(TemporaryPath(), head_.Validator())) {
-    writeError_ = errno != 0 ? errno : EIO;
+  if (!download::StoreValidator(TemporaryPath(), response_.head.Validator())) {
+    response_.writeError = errno != 0 ? errno : EIO;
     return false;
   }
   return true;
 }
 
 bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
-  if (writeError_ != 0 && (result != CURLE_OK || !fileClosed)) {
-    FailOnFileError(writeError_);
+  if (response_.writeError != 0 && (result != CURLE_OK || !fileClosed)) {
+    FailOnFileError(response_.writeError);
     return false;
   }
   long status = 0;
@@ -513,7 +491,7 @@ bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
   if (remote >= 0) {
     // A transfer that announced its length must announce the probed one; a chunked answer is
     // judged by the bytes on disk alone.
-    const std::int64_t total = total_;
+    const std::int64_t total = response_.total;
     if (total > 0 && total != remote) {
       // The file changed between the probe and the transfer; a new start probes again.
       Fail(download::TransferFailure::Network);
@@ -531,22 +509,10 @@ bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
 }
 
 bool CDownloader::MoveToFinalNameIfIntact() {
-  if (!MatchesDigest(TemporaryPath())) {
+  if (!digest_.Matches(TemporaryPath(), TemporaryPath())) {
     return FetchAgainAfterDigestMismatch();
   }
   return MoveToFinalName();
-}
-
-bool CDownloader::MatchesDigest(const std::string& path) {
-  if (expectedSha256_.empty()) {
-    return true;
-  }
-  // The hash fed while writing covers the partial file when it ends where the file ends;
-  // anything else (a file from an earlier run, a short read of the kept bytes) is read again.
-  const auto onDisk = download::RegularFileSize(path);
-  const bool hashedWhileWriting = path == TemporaryPath() && onDisk && *onDisk == hash_.Bytes();
-  const std::string actual = hashedWhileWriting ? hash_.FinishHex() : download::FileSha256(path);
-  return actual == expectedSha256_;
 }
 
 bool CDownloader::FetchAgainAfterDigestMismatch() {
@@ -554,11 +520,11 @@ bool CDownloader::FetchAgainAfterDigestMismatch() {
   const std::string temporaryPath = TemporaryPath();
   download::RemoveRegularFile(temporaryPath);
   download::ForgetValidator(temporaryPath);
-  if (refetchedForDigest_ || stopped_ || !running_) {
+  if (digest_.Refetched() || Stopped() || !running_) {
     Fail(download::TransferFailure::DigestMismatch);
     return false;
   }
-  refetchedForDigest_ = true;
+  digest_.NoteRefetch();
   if (!PrepareRequest(0, {})) {
     return false;
   }
@@ -587,13 +553,13 @@ void CDownloader::FailOnFileError(int error) {
 }
 
 void CDownloader::Pause() {
-  const std::int64_t received = received_;
-  const std::int64_t total = total_;
+  const std::int64_t received = response_.received;
+  const std::int64_t total = response_.total;
   // Above 99 %: received / total x 100 > 99, in whole numbers.
   if (total > 0 && received * 100 > total * 99) {
     return;
   }
-  if (finished_ || stopped_) {
+  if (finished_ || Stopped()) {
     return;
   }
   // Only a request: libcurl's handle belongs to the transfer's thread, which applies it.
@@ -603,16 +569,11 @@ void CDownloader::Pause() {
 }
 
 void CDownloader::Stop() {
-  bool wasRunning = false;
-  {
-    std::unique_lock lock(reportMutex_);
-    if (stopped_) {
-      return;
-    }
-    stopped_ = true;
-    wasRunning = running_.exchange(false);
-    reportsDone_.wait(lock, [this] { return reportsInFlight_ == 0; });
+  if (!reports_.Close()) {
+    return;
   }
+  const bool wasRunning = running_.exchange(false);
+  reports_.WaitUntilIdle();
   WakeWaits();
   if (!wasRunning) {
     return;

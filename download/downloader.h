@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -23,14 +22,16 @@
 #include <vector>
 
 #include "download/curl_resources.h"
+#include "download/digest_check.h"
 #include "download/downloader_callback.h"
-#include "download/file_digest.h"
+#include "download/probe_free_start.h"
 #include "download/rate_limit.h"
-#include "download/recent_speed.h"
-#include "download/response_head.h"
+#include "download/report_gate.h"
+#include "download/response_record.h"
 #include "download/resume_plan.h"
 #include "download/transfer_failure.h"
 #include "download/transfer_state.h"
+#include "download/transfer_waits.h"
 
 class CDownloader {
  public:
@@ -109,8 +110,8 @@ class CDownloader {
   // the running transfer announced and received.
   std::int64_t RemoteSize() const { return remoteSize_.load(); }
   std::int64_t ResumeOffset() const { return resumeOffset_.load(); }
-  std::int64_t Received() const { return received_.load(); }
-  std::int64_t Total() const { return total_.load(); }
+  std::int64_t Received() const { return response_.received.load(); }
+  std::int64_t Total() const { return response_.total.load(); }
   // Why the file last failed (None while it has not): whether trying again may help, or what
   // the user has to fix. Set before the report of 600.
   download::TransferFailure Failure() const { return failure_.load(); }
@@ -119,14 +120,10 @@ class CDownloader {
   const std::string& Folder() const { return folder_; }
 
  private:
-  static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* object);
-  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* object);
-  static int OnProgressTick(void* object, curl_off_t announced, curl_off_t receivedNow,
-                            curl_off_t uploadTotal, curl_off_t uploadNow);
+  // The task, in the order it runs (transfer's thread). A file whose final name is free starts
+  // with one request that is also its size probe; any other file is probed first and started by
+  // the plan (download/resume_plan.h) of what is on disk and what the probe found.
 
-  bool ProbeSize();
-  // The probe path after a successful probe; fromZero: the partial file is not looked at.
-  bool StartTransfer(bool fromZero);
   // A file without a final file on disk: one request that is probe and transfer in one. It asks
   // for the rest of the partial file (the whole file when there is none); its answer, read as a
   // probe's, either continues as the transfer the plan asks for (the rest, or the whole file) or
@@ -137,134 +134,111 @@ class CDownloader {
   // the answer and, when the answer continues, reports the start and opens the partial file;
   // false when the answer is not taken as the transfer or the file cannot be opened.
   bool AcceptFirstAnswer();
-  // After the first try: the retries, then the checks on the file and its final name.
-  bool Complete(CURLcode firstResult);
-  void ConfigureTransfer();
-  bool OpenTemporaryFile(const char* mode);
-  bool PrepareRequest(std::int64_t offset, const std::string& ifRange);
+  bool ProbeSize();
+  // The probe path after a successful probe; fromZero: the partial file is not looked at.
+  bool StartTransfer(bool fromZero);
+  // The start window: waits while the user holds the list paused; false once the teardown ended it.
+  bool WaitWhilePaused();
   bool BeginFromPlan(const download::StartPlan& plan);
-  void ResetResponse();
+  void ConfigureTransfer();
+  bool PrepareRequest(std::int64_t offset, const std::string& ifRange);
+  bool OpenTemporaryFile(const char* mode);
   // One request and, when its answer does not continue the partial file, one restart from byte
   // 0; nullopt when the file could not be reopened (that failure is reported).
   std::optional<CURLcode> PerformChecked();
   bool NeedsRestart(CURLcode result) const;
+  // The first body bytes of a request: whether the answer continues the partial file.
   bool AcceptResponse();
+  // After the first try: the retries, then the checks on the file and its final name.
+  bool Complete(CURLcode firstResult);
   bool FinishTransfer(CURLcode result, bool fileClosed);
-  bool MoveToFinalName();
   // The complete partial file takes its final name if its bytes match the store's digest.
   bool MoveToFinalNameIfIntact();
-  // The file at path (complete) matches the store's digest, or the store names none.
-  bool MatchesDigest(const std::string& path);
   // Deletes the partial file and fetches the file once more from byte 0; after a second
   // mismatch the file fails.
   bool FetchAgainAfterDigestMismatch();
-  // Sets the running hash to the partial file's first offset bytes before they are appended to.
-  void HashKeptPrefix(std::int64_t offset);
-  void Fail(download::TransferFailure why);
-  void FailOnFileError(int error);
-  void ApplyPauseRequest();
-  void ReportProgress(std::int64_t announced, std::int64_t receivedNow);
-  // A write that waited for the speed cap reports progress itself when none came for a while.
-  void ReportWhileCapped();
-  // Reports the state; a second final state of the object is never reported.
-  void SetState(download::TransferState state);
-  // The start window: waits while the user holds the list paused; false once the teardown ended it.
-  bool WaitWhilePaused();
-  void ShowSizeFailure();
+  bool MoveToFinalName();
 
-  // Transient failures: waits and resumes from the partial file until a try succeeds, the tries
-  // that bring nothing run out, or a permanent failure or the teardown ends it; returns the last
-  // try's result, or nullopt when the file could not be reopened (that failure is reported).
+  // Transient failures (downloader_retry.cpp): waits and resumes from the partial file until a
+  // try succeeds, the tries that bring nothing run out, or a permanent failure or the teardown
+  // ends it; returns the last try's result, or nullopt when the file could not be reopened (that
+  // failure is reported).
   std::optional<CURLcode> RetryTransientFailures(CURLcode result);
   // Waits before try attempt; false when the teardown ended the wait.
   bool WaitBeforeRetry(int attempt);
   // Flushes what arrived; the length of the partial file the next try resumes from, or nullopt
   // when the bytes cannot be trusted to be on disk.
   std::optional<std::int64_t> FlushedLength();
-  // Wakes the waits of the transfer's thread (the start window, a retry) after a change of the
-  // paused or running flag.
+  // Wakes the waits of the transfer's thread (the start window, a retry, the speed cap) after a
+  // change of the paused or running flag.
   void WakeWaits();
+
+  // libcurl's callbacks and the reports (downloader_reports.cpp).
+  static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* object);
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* object);
+  static int OnProgressTick(void* object, curl_off_t announced, curl_off_t receivedNow,
+                            curl_off_t uploadTotal, curl_off_t uploadNow);
+  void ApplyPauseRequest();
+  void ReportProgress(std::int64_t announced, std::int64_t receivedNow);
+  // A write that waited for the speed cap reports progress itself when none came for a while.
+  void ReportWhileCapped();
+  // Reports the state; a second final state of the object is never reported.
+  void SetState(download::TransferState state);
+  void Fail(download::TransferFailure why);
+  void FailOnFileError(int error);
+  void ShowSizeFailure();
+
   std::string FinalPath() const;
   std::string TemporaryPath() const;
+  bool Stopped() const { return reports_.IsClosed(); }
 
-  // A report is delivered only while no stop has been made; Stop waits for those under way.
-  bool BeginReport();
-  void EndReport();
-
-  // The easy handle of the worker thread running the task (not owned), set for the task's
-  // length: one handle per thread serves file after file, so its buffers and connection
-  // machinery are made once per thread instead of once per file.
-  CURL* handle_ = nullptr;
-  download::FileStream file_;
+  // What the file is: set at construction, the folder by the task before its first report.
   std::string url_;
   std::string fileName_;
   std::string folder_;
   std::int32_t index_;
   CDownloaderCallback* callback_;
-  std::atomic<std::int64_t> total_{0};
-  std::atomic<std::int64_t> received_{0};
-  std::atomic<std::int64_t> remoteSize_{-1};
-  std::atomic<std::int64_t> resumeOffset_{0};
-  std::atomic<download::TransferState> state_{download::TransferState::Stopped};
-  std::atomic<bool> paused_{false};
-  std::atomic<bool> running_{false};
-  std::atomic<download::TransferFailure> failure_{download::TransferFailure::None};
-  bool repeatedName_ = false;
-  // The version the probe found; a partial file is resumed only while it stays the same.
-  std::string remoteValidator_;
 
-  // Set while one task is inside the probe and start steps; a second task then stays out.
-  std::atomic<bool> busy_{false};
-  // Set by the report of done or failed (the one place that knows the file ended): pause and
-  // continue no longer apply, and no second such report follows.
-  std::atomic<bool> finished_{false};
-  std::atomic<bool> stopped_{false};
-  // Whether libcurl's receiving is paused right now; touched only on the transfer's thread.
-  bool handlePaused_ = false;
-  // The running request and its answer, touched only on the transfer's thread: the If-Range
-  // header, the answer's header block, whether its first body bytes were checked against the
-  // request, whether that check asks for a restart from byte 0, and the errno of a failed write.
-  download::CurlSlist requestHeaders_;
-  download::ResponseHead head_;
-  bool responseChecked_ = false;
-  // The request made without a probe (see StartWithoutProbe): its answer has not yet been taken
-  // as the file; what was on disk and the offset asked for when it was made; the answer was the
-  // file but served only as its size probe, and then whether the file starts from byte 0.
-  bool awaitingAnswer_ = false;
-  download::LocalFiles answerLocal_;
-  std::int64_t askedOffset_ = 0;
-  bool answerServedAsProbe_ = false;
-  bool answerAsksFromZero_ = false;
-  bool restartRequested_ = false;
-  int writeError_ = 0;
-
-  // The store's digest of the file (empty: none); the hash of the partial file's bytes from its
-  // first one, fed as they are written (transfer's thread); whether the file was fetched anew
-  // once after a mismatch.
-  std::string expectedSha256_;
-  download::Sha256 hash_;
-  bool refetchedForDigest_ = false;
-
-  download::RateLimit* rateLimit_ = nullptr;
-  // The speed the reports carry, over the last seconds of the running request; when the last
-  // report was made; the body bytes the running request has written (transfer's thread).
-  download::RecentSpeed speed_;
-  download::RecentSpeed::Clock::time_point lastReport_{};
-  std::int64_t bodyBytes_ = 0;
-  static constexpr std::chrono::milliseconds kCappedReportSpacing{100};
-
+  // Settings, made before the first task.
   std::string caFile_;
   ReportBox reportBox_;
   std::vector<std::chrono::milliseconds> retryDelays_;
+  download::RateLimit* rateLimit_ = nullptr;
+  bool repeatedName_ = false;
 
-  // Wakes the start window's and the retry's waits on pause, continue and stop.
-  std::mutex wakeMutex_;
-  std::condition_variable wake_;
-
+  // The lifecycle, shared between the transfer's thread and the list's (any thread): the last
+  // state reported; the user's pause; running, set once by the task that drives the transfer and
+  // cleared by the teardown; busy while one task is inside the probe and start steps (a second
+  // one then stays out); finished, set by the report of done or failed (the one place that knows
+  // the file ended: pause and continue no longer apply, and no second such report follows); why
+  // the file failed.
+  std::atomic<download::TransferState> state_{download::TransferState::Stopped};
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<download::TransferFailure> failure_{download::TransferFailure::None};
   // Held across each state report (SetState), from whichever thread makes it.
   std::recursive_mutex stateReportMutex_;
+  // Closed by Stop: nothing is reported afterwards, and the transfer's waits and requests end.
+  download::ReportGate reports_;
+  download::TransferWaits waits_;
 
-  std::mutex reportMutex_;
-  std::condition_variable reportsDone_;
-  int reportsInFlight_ = 0;
+  // What the server has: the size the probe (or the first answer) found, -1 before one or when
+  // none is announced; the version, which a partial file must still be to be resumed; the
+  // partial file's length when the running request began.
+  std::atomic<std::int64_t> remoteSize_{-1};
+  std::string remoteValidator_;
+  std::atomic<std::int64_t> resumeOffset_{0};
+
+  // The running request (transfer's thread; the byte counts are read on any thread). The easy
+  // handle is the worker thread's (not owned), set for the task's length: one handle per thread
+  // serves file after file, so its buffers and connection machinery are made once per thread.
+  CURL* handle_ = nullptr;
+  download::FileStream file_;
+  download::CurlSlist requestHeaders_;
+  download::ResponseRecord response_;
+  download::ProbeFreeStart probeFree_;
+  download::DigestCheck digest_;
+  static constexpr std::chrono::milliseconds kCappedReportSpacing{100};
 };

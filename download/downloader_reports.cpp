@@ -9,7 +9,7 @@
 
 std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
-  if (self->awaitingAnswer_ && !self->AcceptFirstAnswer()) {
+  if (self->probeFree_.awaiting && !self->AcceptFirstAnswer()) {
     return 0;
   }
   if (!self->running_ || !self->file_) {
@@ -19,29 +19,27 @@ std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count
     // Paused (while the answer was on its way, or while this thread waited for the speed cap):
     // libcurl keeps these bytes and hands them over again when the transfer continues. The
     // progress callback would pause it too, but only after libcurl has read on for a while.
-    self->handlePaused_ = true;
+    self->response_.handlePaused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   // All headers of the answer are in when its first body bytes arrive.
-  if (!self->responseChecked_) {
-    self->responseChecked_ = true;
+  if (!self->response_.checked) {
+    self->response_.checked = true;
     if (!self->AcceptResponse()) {
       return 0;
     }
   }
   const std::size_t written = std::fwrite(data, size, count, self->file_.get());
   if (written != count) {
-    self->writeError_ = errno != 0 ? errno : EIO;
+    self->response_.writeError = errno != 0 ? errno : EIO;
   }
-  if (!self->expectedSha256_.empty()) {
-    self->hash_.Update(data, written * size);
-  }
-  self->bodyBytes_ += static_cast<std::int64_t>(written * size);
+  self->digest_.Update(data, written * size);
+  self->response_.bodyBytes += static_cast<std::int64_t>(written * size);
   if (self->rateLimit_ != nullptr) {
     // Ahead of the list's cap: this thread holds off reading its connection for a while. A pause
     // or a stop ends the wait at once; the bytes are written either way.
     const bool held = self->rateLimit_->Consume(static_cast<std::int64_t>(written * size), [self] {
-      return self->running_.load() && !self->paused_.load() && !self->stopped_.load();
+      return self->running_.load() && !self->paused_.load() && !self->Stopped();
     });
     if (held) {
       self->ReportWhileCapped();
@@ -53,10 +51,10 @@ std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count
 std::size_t CDownloader::OnHeader(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
   const std::size_t length = size * count;
-  self->head_.AddLine(std::string_view(data, length));
-  if (length != 0 && self->callback_ != nullptr && self->BeginReport()) {
+  self->response_.head.AddLine(std::string_view(data, length));
+  if (length != 0 && self->callback_ != nullptr && self->reports_.Enter()) {
     self->callback_->OnHeaderLine(self->index_, std::string(data, length));
-    self->EndReport();
+    self->reports_.Leave();
   }
   return length;
 }
@@ -64,8 +62,8 @@ std::size_t CDownloader::OnHeader(char* data, std::size_t size, std::size_t coun
 int CDownloader::OnProgressTick(void* object, curl_off_t announced, curl_off_t receivedNow,
                                 curl_off_t /*uploadTotal*/, curl_off_t /*uploadNow*/) {
   auto* self = static_cast<CDownloader*>(object);
-  if (self->awaitingAnswer_) {
-    return self->stopped_ ? 1 : 0;  // not yet started: only the teardown ends it
+  if (self->probeFree_.awaiting) {
+    return self->Stopped() ? 1 : 0;  // not yet started: only the teardown ends it
   }
   if (!self->running_) {
     return 1;  // stopped by the teardown: libcurl aborts the transfer
@@ -84,31 +82,31 @@ void CDownloader::ReportWhileCapped() {
   // under a low cap lasts a minute: the row would stand still. So the write reports instead,
   // as often as the rows are repainted.
   const auto now = download::RecentSpeed::Clock::now();
-  if (paused_ || !running_ || now - lastReport_ < kCappedReportSpacing) {
+  if (paused_ || !running_ || now - response_.lastReport < kCappedReportSpacing) {
     return;
   }
   curl_off_t length = -1;
   curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  ReportProgress(length > 0 ? length : 0, bodyBytes_);
+  ReportProgress(length > 0 ? length : 0, response_.bodyBytes);
 }
 
 void CDownloader::ApplyPauseRequest() {
   const bool wanted = paused_;
-  if (wanted == handlePaused_) {
+  if (wanted == response_.handlePaused) {
     return;
   }
   // Noted first: continuing may deliver buffered data (and callbacks) from inside the call.
-  handlePaused_ = wanted;
+  response_.handlePaused = wanted;
   curl_easy_pause(handle_, wanted ? CURLPAUSE_RECV : CURLPAUSE_CONT);
 }
 
 void CDownloader::ReportProgress(std::int64_t announced, std::int64_t receivedNow) {
   const std::int64_t offset = resumeOffset_;
-  received_ = offset + receivedNow;
-  total_ = offset + announced;
-  lastReport_ = download::RecentSpeed::Clock::now();
-  const double bytesPerSecond = speed_.Add(receivedNow, lastReport_);
-  if (callback_ != nullptr && BeginReport()) {
+  response_.received = offset + receivedNow;
+  response_.total = offset + announced;
+  response_.lastReport = download::RecentSpeed::Clock::now();
+  const double bytesPerSecond = response_.speed.Add(receivedNow, response_.lastReport);
+  if (callback_ != nullptr && reports_.Enter()) {
     // The callback carries the figures as the list computes with them: as doubles.
     const auto announcedBytes = static_cast<double>(announced);
     const auto receivedBytes = static_cast<double>(receivedNow);
@@ -117,12 +115,12 @@ void CDownloader::ReportProgress(std::int64_t announced, std::int64_t receivedNo
         announced > 0 ? download::RemainingTimeText(announcedBytes, receivedBytes, bytesPerSecond)
                       : std::u16string(),
         bytesPerSecond);
-    EndReport();
+    reports_.Leave();
   }
 }
 
 void CDownloader::SetState(download::TransferState state) {
-  if (!BeginReport()) {
+  if (!reports_.Enter()) {
     return;
   }
   {
@@ -139,21 +137,5 @@ void CDownloader::SetState(download::TransferState state) {
       }
     }
   }
-  EndReport();
-}
-
-bool CDownloader::BeginReport() {
-  std::lock_guard lock(reportMutex_);
-  if (stopped_) {
-    return false;
-  }
-  ++reportsInFlight_;
-  return true;
-}
-
-void CDownloader::EndReport() {
-  std::lock_guard lock(reportMutex_);
-  if (--reportsInFlight_ == 0) {
-    reportsDone_.notify_all();
-  }
+  reports_.Leave();
 }

@@ -20,13 +20,13 @@ std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
   int attempt = 0;
   std::int64_t longestPartial = 0;
   while (result != CURLE_OK) {
-    if (!running_ || stopped_) {
+    if (!running_ || Stopped()) {
       break;  // the teardown aborted the transfer; that is no failure to try again
     }
     long status = 0;
     curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
     // A full disk or an unwritable folder stays so until the user acts; so does a refusal.
-    if (!download::ClassifyFailure(result, status, writeError_).transient) {
+    if (!download::ClassifyFailure(result, status, response_.writeError).transient) {
       break;
     }
     const std::optional<std::int64_t> length = FlushedLength();
@@ -46,8 +46,8 @@ std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
     const std::int64_t remote = remoteSize_;
     if (remote >= 0 && *length == remote) {
       // Every byte had arrived before the connection broke: nothing is left to ask for.
-      received_ = remote;
-      total_ = remote;
+      response_.received = remote;
+      response_.total = remote;
       return CURLE_OK;
     }
     if (!WaitBeforeRetry(attempt)) {
@@ -74,22 +74,20 @@ bool CDownloader::WaitBeforeRetry(int attempt) {
   const std::chrono::milliseconds delay = retryDelays_[static_cast<std::size_t>(attempt - 1)];
   const int attempts = static_cast<int>(retryDelays_.size());
   for (;;) {
-    if (callback_ != nullptr && BeginReport()) {
+    if (callback_ != nullptr && reports_.Enter()) {
       callback_->OnRetryWaiting(index_, attempt, attempts);
-      EndReport();
+      reports_.Leave();
     }
-    std::unique_lock lock(wakeMutex_);
-    const bool interrupted =
-        wake_.wait_for(lock, delay, [this] { return stopped_.load() || paused_.load(); });
-    if (stopped_) {
+    const bool interrupted = waits_.For(delay, [this] { return Stopped() || paused_.load(); });
+    if (Stopped()) {
       return false;
     }
     if (!interrupted) {
       return true;
     }
     // Paused: nothing is tried while the user holds the list; continuing starts the wait anew.
-    wake_.wait(lock, [this] { return stopped_.load() || !paused_.load(); });
-    if (stopped_) {
+    waits_.Until([this] { return Stopped() || !paused_.load(); });
+    if (Stopped()) {
       return false;
     }
   }
@@ -108,9 +106,7 @@ std::optional<std::int64_t> CDownloader::FlushedLength() {
 }
 
 void CDownloader::WakeWaits() {
-  // Taking the mutex orders the flag change before the waiter's next look at it.
-  { std::lock_guard lock(wakeMutex_); }
-  wake_.notify_all();
+  waits_.Wake();
   if (rateLimit_ != nullptr) {
     rateLimit_->Wake();  // a write waiting for the cap looks at the flags again
   }
