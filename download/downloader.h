@@ -124,11 +124,11 @@ class CDownloader {
   // with one request that is also its size probe; any other file is probed first and started by
   // the plan (download/resume_plan.h) of what is on disk and what the probe found.
 
-  // A file without a final file on disk: one request that is probe and transfer in one. It asks
-  // for the rest of the partial file (the whole file when there is none); its answer, read as a
-  // probe's, either continues as the transfer the plan asks for (the rest, or the whole file) or
-  // starts the file the way a probe's answer would. An answer that is not the file ends it the
-  // way a failed probe does (box and 600, nothing on disk touched).
+  // A file without a final file on disk (downloader_first_answer.cpp): one request that is probe
+  // and transfer in one. It asks for the rest of the partial file (the whole file when there is
+  // none); its answer, read as a probe's, either continues as the transfer the plan asks for (the
+  // rest, or the whole file) or starts the file the way a probe's answer would. An answer that is
+  // not the file ends it the way a failed probe does (box and 600, nothing on disk touched).
   bool StartWithoutProbe();
   // The first body bytes (or the clean end) of that request: takes the size and validator from
   // the answer and, when the answer continues, reports the start and opens the partial file;
