@@ -2,6 +2,9 @@
 // look up by name, in their initial state.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "kit_test_support.h"
 #include "real_skin_fixture.h"
 
@@ -48,6 +51,47 @@ TEST_F(SkinLayouts, MainWindowHoldsEveryPageControl) {
   EXPECT_NE(pm.Find<kit::List>(u"Orders"), nullptr);
   EXPECT_NE(pm.Find<kit::Edit>(u"SaveDir"), nullptr);
   EXPECT_EQ(pm.FindControl(u"ToDownload")->GetText(), u"开始下载");
+  window.DestroyWindow();
+}
+
+// A row of fixed widths wider than its window pushes its last controls out of sight: on every
+// page of the main window each shown control lies inside the control that holds it. (The list's
+// rows scroll and are left out.)
+void ExpectInsideParents(kit::Control* control, std::vector<std::string>& outside) {
+  auto* container = dynamic_cast<kit::Container*>(control);
+  if (container == nullptr || dynamic_cast<kit::List*>(control) != nullptr) return;
+  const kit::Rect bounds = container->GetPos();
+  for (int i = 0; i < container->GetCount(); ++i) {
+    kit::Control* child = container->GetItemAt(i);
+    if (!child->IsVisible()) continue;
+    const kit::Rect r = child->GetPos();
+    if (r.left < bounds.left || r.top < bounds.top || r.right > bounds.right ||
+        r.bottom > bounds.bottom) {
+      const std::u16string name = child->GetName().empty() ? child->GetText() : child->GetName();
+      const std::u16string kind(child->GetClass());
+      outside.push_back(std::string(kind.begin(), kind.end()) + " \"" +
+                        std::string(name.begin(), name.end()) + "\" at " + std::to_string(r.left) +
+                        ".." + std::to_string(r.right) + " in " + std::to_string(bounds.left) +
+                        ".." + std::to_string(bounds.right));
+    }
+    ExpectInsideParents(child, outside);
+  }
+}
+
+TEST_F(SkinLayouts, EveryShownControlOfEveryPageFitsInsideItsParent) {
+  RecordingWindow window(u"ReleaseDlg.xml");
+  ASSERT_TRUE(window.Create(nullptr, u"Downloader"));
+  kit::PaintManager& pm = window.GetPaintManager();
+  auto* pages = pm.Find<kit::TabLayout>(u"MainTablayout");
+  ASSERT_NE(pages, nullptr);
+  for (int page = 0; page < pages->GetCount(); ++page) {
+    SCOPED_TRACE(page);
+    pages->SelectItem(page);
+    pm.GetRoot()->SetPos(pm.GetRoot()->GetPos());  // lays the selected page out
+    std::vector<std::string> outside;
+    ExpectInsideParents(pm.GetRoot(), outside);
+    for (const std::string& control : outside) ADD_FAILURE() << "outside its parent: " << control;
+  }
   window.DestroyWindow();
 }
 
