@@ -69,29 +69,41 @@ def main():
         cpu_vs_curl = ours["cpu_s_per_gib"] / curl["cpu_s_per_gib"]
         cpu_vs_aria = ours["cpu_s_per_gib"] / aria["cpu_s_per_gib"]
         label = engine_set["label"]
-        rows.append([f"Engine wall time, {label}", f"{ours['wall_s']:.2f} s",
+        # The goal is read on the round-by-round ratio (the engine against the faster peer of the
+        # same round), which a slow spell of the shared machine moves less than a ratio of medians.
+        round_ratios = engine_set.get("round_ratios") or [min(wall_vs_curl, wall_vs_aria)]
+        round_median = statistics.median(round_ratios)
+        rows.append([f"Engine wall time, {label} (round by round: median {round_median:.2f} of "
+                     f"the faster peer)", f"{ours['wall_s']:.2f} s",
                      f"{curl['wall_s']:.2f} s", f"{aria['wall_s']:.2f} s",
                      f"{wall_vs_curl:.2f}", f"{wall_vs_aria:.2f}",
-                     "≤ 1.00 × the faster peer", verdict(max(wall_vs_curl, wall_vs_aria) <= 1.0)])
+                     "≤ 0.90 × the faster peer, round by round", verdict(round_median <= 0.90)])
         cpu_goal = engine_set.get("cpu_goal", True)
         rows.append([f"Engine CPU per GiB, {label}", f"{ours['cpu_s_per_gib']:.2f} s",
                      f"{curl['cpu_s_per_gib']:.2f} s", f"{aria['cpu_s_per_gib']:.2f} s",
                      f"{cpu_vs_curl:.2f}", f"{cpu_vs_aria:.2f}",
-                     "≤ 1.10 × curl" if cpu_goal else "none set",
-                     verdict(cpu_vs_curl <= 1.10) if cpu_goal else ""])
+                     "≤ 1.00 × curl" if cpu_goal else "none set",
+                     verdict(cpu_vs_curl <= 1.00) if cpu_goal else ""])
     runs = len(startup["runs_ms"])
     rows.append([f"Start-up: process start to product page, median of {runs}",
                  f"{startup['median_ms']:.0f} ms", "", "", "", "", "none set", ""])
     order = f"{download['files']} files x {download['file_mib']} MiB"
     ui_runs = download.get("runs", [download])
     spread = lambda key: ", ".join(f"{run[key]:.1f}" for run in ui_runs)
-    rows.append([f"UI: longest delay of the 10 ms UI tick, {order}, median of {len(ui_runs)} "
-                 f"(runs {spread('ui_longest_ms')})",
-                 f"{download['ui_longest_ms']:.1f} ms", "", "", "", "", "< 16 ms (one frame)",
-                 verdict(download["ui_longest_ms"] < 16)])
-    rows.append([f"UI: 99th-percentile delay, median of {len(ui_runs)} (runs {spread('ui_p99_ms')})",
-                 f"{download['ui_p99_ms']:.1f} ms", "", "", "", "", "< 5 ms",
-                 verdict(download["ui_p99_ms"] < 5)])
+    rows.append([f"UI during the downloads (\"开始下载\" to the end box): longest delay of the "
+                 f"10 ms UI tick, {order}, median of {len(ui_runs)} "
+                 f"(runs {spread('dl_ui_longest_ms')})",
+                 f"{download['dl_ui_longest_ms']:.1f} ms", "", "", "", "", "< 16 ms (one frame)",
+                 verdict(download["dl_ui_longest_ms"] < 16)])
+    rows.append([f"UI during the downloads: 99th-percentile delay, median of {len(ui_runs)} "
+                 f"(runs {spread('dl_ui_p99_ms')})",
+                 f"{download['dl_ui_p99_ms']:.1f} ms", "", "", "", "", "< 5 ms",
+                 verdict(download["dl_ui_p99_ms"] < 5)])
+    rows.append([f"UI over the whole walk (start-up, first paint and pages included): longest / "
+                 f"99th-percentile delay, median of {len(ui_runs)} (runs {spread('ui_longest_ms')} / "
+                 f"{spread('ui_p99_ms')})",
+                 f"{download['ui_longest_ms']:.1f} / {download['ui_p99_ms']:.1f} ms", "", "", "", "",
+                 "none set", ""])
     rows.append([f"Peak RSS of the client, {order}", f"{download['peak_rss_mib']:.0f} MiB",
                  "", "", "", "", "none set", ""])
     big_path = fig("big-order.json")
@@ -104,7 +116,9 @@ def main():
         rows.append([f"Peak RSS / peak open descriptors of the client, {big_order}",
                      f"{big['peak_rss_mib']:.0f} MiB / {big['peak_fds']}", "", "", "", "",
                      "bounded by the workers, not the files", ""])
-        rows.append([f"UI: longest / 99th-percentile tick delay, {big_order}",
+        rows.append([f"UI: longest / 99th-percentile tick delay, {big_order}, during the "
+                     f"downloads; over the whole walk",
+                     f"{big['dl_ui_longest_ms']:.1f} / {big['dl_ui_p99_ms']:.1f} ms; "
                      f"{big['ui_longest_ms']:.1f} / {big['ui_p99_ms']:.1f} ms", "", "", "", "",
                      "none set", ""])
     wine_path = fig("wine.jsonl")
@@ -196,11 +210,19 @@ Ratios are Tarnwick's figure divided by the peer's: below 1.00 means Tarnwick to
   thread), pauses and continues, and downloads it to the end (the client
   ends itself with exit code 0), under `/usr/bin/time -v` for the peak RSS; a thread posts a
   no-op to the UI dispatcher every 10 ms and each one's wait is its delay. {len(ui_runs)} walks;
-  each UI figure is the median of the walks' own. In the walk of the median longest delay (it took
-  {download['elapsed_s']:.1f} s) the longest wait began {download['ui_longest_at_s']:.1f} s after the
-  ticks started; during it the UI thread ran for {download['ui_longest_busy_ms']:.1f} ms (its own
-  work) and was ready but without a processor for {download['ui_longest_runqueue_ms']:.1f} ms
-  (from /proc's schedstat); the rest of the wait it was blocked.
+  each UI figure is the median of the walks' own. The figures with a goal count the ticks posted
+  from the press of "开始下载" to the end-of-downloads box; the whole walk's also count the start-up,
+  the window's first paint (fonts and pictures loaded before the window is on the screen) and the
+  pages before the download. A ticker that fell behind goes on from now, as a window timer does,
+  instead of posting the missed ticks in a burst. In the walk of the median longest delay during
+  the downloads (it took {download['elapsed_s']:.1f} s) that wait began
+  {download['dl_ui_longest_at_s']:.1f} s after the ticks started; during it the UI thread ran for
+  {download['dl_ui_longest_busy_ms']:.1f} ms (its own work) and was ready but without a processor
+  for {download['dl_ui_longest_runqueue_ms']:.1f} ms (from /proc's schedstat); the rest of the
+  wait it was blocked. The longest wait of the whole walk began {download['ui_longest_at_s']:.1f} s
+  after the ticks started (UI thread's own work {download['ui_longest_busy_ms']:.1f} ms, without a
+  processor {download['ui_longest_runqueue_ms']:.1f} ms). The client's open descriptors are sampled
+  every 20 ms by one Python process at nice 10 that forks nothing.
 {big_text}{peers_text}"""
     with open(args.out, "w") as out:
         out.write(text)

@@ -111,19 +111,30 @@ measured_walk() {
   start_store "$scenario" "$dir-store"
   mkdir -p "$dir/downloads"
   local walk_rc=0
+  # The client is the child of /usr/bin/time. Its open descriptors are sampled every 20 ms by one
+  # process below the client's priority that forks nothing, so that the sampling takes as little
+  # as it can from the UI thread it runs beside.
   in_display bash -c '
     fds=$1; shift
     "$@" & walk=$!
-    peak=0
-    # The client is the walk process itself (time execs it); sample its descriptors every 20 ms.
-    while kill -0 "$walk" 2>/dev/null; do
-      for pid in $(pgrep -f -- "--out '"$dir"'" || true); do
-        n=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
-        (( n > peak )) && peak=$n
-      done
-      sleep 0.02
-    done
-    echo "$peak" >"$fds"
+    nice -n 10 python3 - "$walk" "$fds" <<"PY"
+import os, sys, time
+walk, out = int(sys.argv[1]), sys.argv[2]
+def running(pid):
+    try:
+        return open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+peak = 0
+while running(walk):
+    try:
+        for child in open(f"/proc/{walk}/task/{walk}/children").read().split():
+            peak = max(peak, len(os.listdir(f"/proc/{child}/fd")))
+    except OSError:
+        pass
+    time.sleep(0.02)
+open(out, "w").write(f"{peak}\n")
+PY
     wait "$walk"' inner "$dir/fds.txt" \
     /usr/bin/time -v -o "$dir/time.txt" \
     "$walkthrough" --out "$dir" --save "$dir/downloads" --timeout 900 \
@@ -155,32 +166,40 @@ done
 python3 - "$work" "$ui_runs" "$figures/download.json" "$files" "$file_mib" "$display" <<'PY'
 import json, re, statistics, sys
 work, runs = sys.argv[1], int(sys.argv[2])
+def ui_figures(ui, prefix, key):
+    return {f"{key}_longest_ms": float(ui[f"{prefix}longest-ms"]),
+            f"{key}_p99_ms": float(ui[f"{prefix}p99-ms"]), f"{key}_ticks": int(ui[f"{prefix}ticks"]),
+            f"{key}_longest_at_s": float(ui[f"{prefix}longest-at-ms"]) / 1000,
+            f"{key}_longest_busy_ms": float(ui[f"{prefix}longest-ui-busy-ms"]),
+            f"{key}_longest_runqueue_ms": float(ui[f"{prefix}longest-ui-runqueue-ms"])}
 def walk_figures(folder):
     ui = dict(line.split() for line in open(f"{folder}/ui.txt") if line.strip())
     time_text = open(f"{folder}/time.txt").read()
     rss_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", time_text).group(1))
     elapsed = re.search(r"Elapsed \(wall clock\) time .*: (?:(\d+):)?(\d+):([\d.]+)", time_text)
     elapsed_s = int(elapsed.group(1) or 0) * 3600 + int(elapsed.group(2)) * 60 + float(elapsed.group(3))
-    return {"ui_longest_ms": float(ui["longest-ms"]), "ui_p99_ms": float(ui["p99-ms"]),
-            "ui_ticks": int(ui["ticks"]), "ui_longest_at_s": float(ui["longest-at-ms"]) / 1000,
-            "ui_longest_busy_ms": float(ui["longest-ui-busy-ms"]),
-            "ui_longest_runqueue_ms": float(ui["longest-ui-runqueue-ms"]),
-            "peak_rss_mib": rss_kib / 1024, "elapsed_s": elapsed_s,
-            "peak_fds": int(open(f"{folder}/fds.txt").read().strip() or 0)}
+    # "ui": the whole walk, start-up included; "dl_ui": from the press of "开始下载" to the end.
+    figures = {**ui_figures(ui, "", "ui"), **ui_figures(ui, "download-", "dl_ui")}
+    figures.update({"peak_rss_mib": rss_kib / 1024, "elapsed_s": elapsed_s,
+                    "peak_fds": int(open(f"{folder}/fds.txt").read().strip() or 0)})
+    return figures
 walks = [walk_figures(f"{work}/walk-{run}") for run in range(1, runs + 1)]
-# The run with the median longest delay gives the breakdown of its longest wait.
-middle = sorted(walks, key=lambda w: w["ui_longest_ms"])[len(walks) // 2]
+# The run with the median longest delay during the downloads gives the breakdown of its longest
+# wait (both phases' breakdowns come from that run).
+middle = sorted(walks, key=lambda w: w["dl_ui_longest_ms"])[len(walks) // 2]
 figures = dict(middle)
 figures.update({"files": int(sys.argv[4]), "file_mib": int(sys.argv[5]), "display": sys.argv[6],
                 "runs": walks,
-                "ui_longest_ms": statistics.median(w["ui_longest_ms"] for w in walks),
-                "ui_p99_ms": statistics.median(w["ui_p99_ms"] for w in walks),
                 "peak_rss_mib": statistics.median(w["peak_rss_mib"] for w in walks)})
+for key in ("ui_longest_ms", "ui_p99_ms", "dl_ui_longest_ms", "dl_ui_p99_ms"):
+    figures[key] = statistics.median(w[key] for w in walks)
 json.dump(figures, open(sys.argv[3], "w"))
-longest = ", ".join(f"{w['ui_longest_ms']:.1f}" for w in walks)
-p99 = ", ".join(f"{w['ui_p99_ms']:.1f}" for w in walks)
-print(f"  UI delay longest {figures['ui_longest_ms']:.1f} ms (runs {longest}), p99 {figures['ui_p99_ms']:.1f} ms "
-      f"(runs {p99}); peak RSS {figures['peak_rss_mib']:.0f} MiB")
+runs_of = lambda key: ", ".join(f"{w[key]:.1f}" for w in walks)
+print(f"  UI delay during the downloads: longest {figures['dl_ui_longest_ms']:.1f} ms (runs "
+      f"{runs_of('dl_ui_longest_ms')}), p99 {figures['dl_ui_p99_ms']:.1f} ms (runs {runs_of('dl_ui_p99_ms')})")
+print(f"  UI delay over the whole walk: longest {figures['ui_longest_ms']:.1f} ms (runs "
+      f"{runs_of('ui_longest_ms')}), p99 {figures['ui_p99_ms']:.1f} ms (runs {runs_of('ui_p99_ms')}); "
+      f"peak RSS {figures['peak_rss_mib']:.0f} MiB")
 PY
 
 # ---- an order of 2,000 small files through the real window ----
@@ -209,11 +228,13 @@ for line in open(f"{folder}/walk.log", encoding="utf-8", errors="replace"):
 figures = {"files": int(sys.argv[3]), "file_kib": 64, "download_s": (download_ms or 0) / 1000,
            "peak_rss_mib": rss_kib / 1024, "peak_fds": int(open(f"{folder}/fds.txt").read().strip() or 0),
            "ui_longest_ms": float(ui["longest-ms"]), "ui_p99_ms": float(ui["p99-ms"]),
-           "ui_ticks": int(ui["ticks"])}
+           "ui_ticks": int(ui["ticks"]), "dl_ui_longest_ms": float(ui["download-longest-ms"]),
+           "dl_ui_p99_ms": float(ui["download-p99-ms"])}
 json.dump(figures, open(sys.argv[2], "w"))
 print(f"  {figures['files']} files: \"开始下载\" to the end box {figures['download_s']:.2f} s, peak RSS "
-      f"{figures['peak_rss_mib']:.0f} MiB, peak descriptors {figures['peak_fds']}, UI longest "
-      f"{figures['ui_longest_ms']:.1f} ms, p99 {figures['ui_p99_ms']:.1f} ms")
+      f"{figures['peak_rss_mib']:.0f} MiB, peak descriptors {figures['peak_fds']}, UI longest / p99 "
+      f"{figures['dl_ui_longest_ms']:.1f} / {figures['dl_ui_p99_ms']:.1f} ms during the downloads, "
+      f"{figures['ui_longest_ms']:.1f} / {figures['ui_p99_ms']:.1f} ms over the whole walk")
 PY
 
 # ---- the whole client against curl and aria2c on the same files ----

@@ -122,10 +122,10 @@ print(f"\n{label} ({gib:.2f} GiB, median of {len(rounds)} rounds)")
 for name, (wall, cpu) in rows.items():
     print(f"  {name:7s} wall {wall:7.2f} s   cpu {cpu:6.2f} s/GiB   {gib / wall:6.2f} GiB/s")
 fastest = min(rows["curl"][0], rows["aria2c"][0])
-print(f"  wall ratio engine / faster peer : {rows['engine'][0] / fastest:.2f}  (goal <= 1.00)")
+print(f"  wall ratio engine / faster peer : {rows['engine'][0] / fastest:.2f}  (the goal is read round by round)")
 print(f"  the same, round by round        : median {statistics.median(round_ratios):.2f},"
-      f" from {min(round_ratios):.2f} to {max(round_ratios):.2f}")
-goal = "(goal <= 1.10)" if cpu_goal else "(no goal for this set)"
+      f" from {min(round_ratios):.2f} to {max(round_ratios):.2f}  (goal: median <= 0.90)")
+goal = "(goal <= 1.00)" if cpu_goal else "(no goal for this set)"
 print(f"  cpu/GiB ratio engine / curl     : {rows['engine'][1] / rows['curl'][1]:.2f}  {goal}")
 if sys.argv[6]:
     with open(sys.argv[6], "a") as out:

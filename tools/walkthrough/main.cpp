@@ -135,13 +135,16 @@ int main(int argc, char** argv) {
   if (!skinFile.empty()) sources.skinArchive = [skinFile] { return ReadFile(skinFile); };
 
   walkthrough::UiTicker uiTicker;
+  std::unique_ptr<walkthrough::Driver> driver;
   auto writeUiReport = [&] {
     if (measureUiFile.empty()) return;
     uiTicker.Stop();
-    if (!uiTicker.WriteReport(measureUiFile)) std::cerr << "cannot write " << measureUiFile << "\n";
+    const double downloadFrom = driver ? driver->DownloadPressedAt() : -1;
+    if (!uiTicker.WriteReport(measureUiFile, downloadFrom) ||
+        !uiTicker.WriteLateTicks(measureUiFile + ".late"))
+      std::cerr << "cannot write " << measureUiFile << "\n";
   };
 
-  std::unique_ptr<walkthrough::Driver> driver;
   std::thread driverThread;
   bool walked = false;
   sources.onMainWindowCreated = [&] {

@@ -71,12 +71,12 @@ double UiTicker::Record::UiRunQueueMs() const {
 }
 
 void UiTicker::Record::Note(const Tick& tick, Clock::time_point ranAt) {
-  const double delayMs = Ms(ranAt - tick.postedAt);
-  delaysMs.push_back(delayMs);
-  if (delayMs > worst.delayMs) {
-    worst = {delayMs, UiCpuMs() - tick.uiCpuMsAtPost, UiRunQueueMs() - tick.uiRunQueueMsAtPost,
-             tick.postedAt};
+  Wait wait{tick.postedAt, Ms(ranAt - tick.postedAt)};
+  if (wait.delayMs > kBreakdownFromMs) {
+    wait.uiBusyMs = UiCpuMs() - tick.uiCpuMsAtPost;
+    wait.uiRunQueueMs = UiRunQueueMs() - tick.uiRunQueueMsAtPost;
   }
+  waits.push_back(wait);
 }
 
 UiTicker::UiTicker(std::chrono::milliseconds period) : period_(period) {}
@@ -94,6 +94,7 @@ void UiTicker::Start() {
 #endif
   }
   startedAt_ = Clock::now();
+  startedAtProcessMs_ = MillisecondsSinceProcessStart();
   thread_ = std::thread([this] { Loop(); });
 }
 
@@ -130,36 +131,89 @@ void UiTicker::Loop() {
       record_->waiting.erase(id);
     }
     next += period_;
+    // A timer that could not fire on time fires once and goes on from now.
+    if (const auto now = Clock::now(); next < now) next = now;
     lock.lock();
     stopSignal_.wait_until(lock, next, [this] { return stopping_; });
   }
 }
 
-bool UiTicker::WriteReport(const std::string& path) {
+std::vector<UiTicker::Wait> UiTicker::AllWaits() {
+  std::lock_guard lock(record_->mutex);
+  const auto now = Clock::now();
+  for (const auto& [id, tick] : record_->waiting) record_->Note(tick, now);
+  record_->waiting.clear();
+  return record_->waits;
+}
+
+namespace {
+
+struct Figures {
+  double longestMs = 0;
+  double p99Ms = 0;
+  std::size_t ticks = 0;
+  double longestAtMs = 0;  // counted from the ticker's start
+  double longestBusyMs = 0;
+  double longestRunQueueMs = 0;
+};
+
+template <typename WaitT, typename TimePoint>
+Figures FiguresOf(const std::vector<WaitT>& waits, TimePoint startedAt) {
+  Figures figures;
   std::vector<double> delays;
-  Worst worst;
-  {
-    std::lock_guard lock(record_->mutex);
-    const auto now = Clock::now();
-    for (const auto& [id, tick] : record_->waiting) record_->Note(tick, now);
-    record_->waiting.clear();
-    delays = record_->delaysMs;
-    worst = record_->worst;
+  const WaitT* longest = nullptr;
+  for (const WaitT& wait : waits) {
+    delays.push_back(wait.delayMs);
+    if (longest == nullptr || wait.delayMs > longest->delayMs) longest = &wait;
   }
+  if (longest == nullptr) return figures;
   std::sort(delays.begin(), delays.end());
-  double p99 = 0;
-  if (!delays.empty()) {
-    // Nearest rank: the smallest delay that at least 99 % of the ticks did not exceed.
-    const auto rank =
-        static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(delays.size())));
-    p99 = delays[std::max<std::size_t>(rank, 1) - 1];
+  // Nearest rank: the smallest delay that at least 99 % of the ticks did not exceed.
+  const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(delays.size())));
+  figures.p99Ms = delays[std::max<std::size_t>(rank, 1) - 1];
+  figures.ticks = delays.size();
+  figures.longestMs = longest->delayMs;
+  figures.longestAtMs = Ms(longest->postedAt - startedAt);
+  figures.longestBusyMs = longest->uiBusyMs;
+  figures.longestRunQueueMs = longest->uiRunQueueMs;
+  return figures;
+}
+
+void WriteFigures(std::ostream& out, const std::string& prefix, const Figures& figures) {
+  out << prefix << "longest-ms " << figures.longestMs << "\n"
+      << prefix << "p99-ms " << figures.p99Ms << "\n"
+      << prefix << "ticks " << figures.ticks << "\n"
+      << prefix << "longest-at-ms " << figures.longestAtMs << "\n"
+      << prefix << "longest-ui-busy-ms " << figures.longestBusyMs << "\n"
+      << prefix << "longest-ui-runqueue-ms " << figures.longestRunQueueMs << "\n";
+}
+
+}  // namespace
+
+bool UiTicker::WriteReport(const std::string& path, double downloadFromMs) {
+  const std::vector<Wait> waits = AllWaits();
+  std::vector<Wait> download;
+  if (downloadFromMs >= 0) {
+    for (const Wait& wait : waits) {
+      if (startedAtProcessMs_ + Ms(wait.postedAt - startedAt_) >= downloadFromMs)
+        download.push_back(wait);
+    }
   }
-  const bool any = !delays.empty();
   std::ofstream out(path);
-  out << "longest-ms " << (any ? worst.delayMs : 0) << "\np99-ms " << p99 << "\nticks "
-      << delays.size() << "\nlongest-at-ms " << (any ? Ms(worst.postedAt - startedAt_) : 0)
-      << "\nlongest-ui-busy-ms " << (any ? worst.uiBusyMs : 0) << "\nlongest-ui-runqueue-ms "
-      << (any ? worst.uiRunQueueMs : 0) << "\n";
+  WriteFigures(out, "", FiguresOf(waits, startedAt_));
+  out << "started-at-ms " << startedAtProcessMs_ << "\n";
+  WriteFigures(out, "download-", FiguresOf(download, startedAt_));
+  return static_cast<bool>(out);
+}
+
+bool UiTicker::WriteLateTicks(const std::string& path, double thresholdMs) {
+  const std::vector<Wait> waits = AllWaits();
+  std::ofstream out(path);
+  for (const Wait& wait : waits) {
+    if (wait.delayMs <= thresholdMs) continue;
+    out << Ms(wait.postedAt - startedAt_) << ' ' << wait.delayMs << ' ' << wait.uiBusyMs << ' '
+        << wait.uiRunQueueMs << '\n';
+  }
   return static_cast<bool>(out);
 }
 

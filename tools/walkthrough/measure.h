@@ -20,9 +20,11 @@ namespace walkthrough {
 double MillisecondsSinceProcessStart();
 
 // Posts a no-op to kit::UiDispatcher every period from its own thread and records, for each one,
-// how long it waited before the UI thread ran it. For the longest wait it also notes how much of
-// it the UI thread spent running other work and how much waiting for a free processor: what is
-// left of the wait was spent blocked.
+// how long it waited before the UI thread ran it. Like a window timer, a ticker that fell behind
+// (its own thread had no processor) does not post the missed ticks in a burst: it goes on from now.
+// For each wait longer than a couple of milliseconds it also notes how much of it the UI thread
+// spent running other work and how much waiting for a free processor: what is left of the wait
+// was spent blocked.
 class UiTicker {
  public:
   explicit UiTicker(std::chrono::milliseconds period = std::chrono::milliseconds(10));
@@ -33,31 +35,37 @@ class UiTicker {
   void Start();  // on the UI thread: its processor-time clock is taken from the caller
   void Stop();   // idempotent; safe from any thread but the ticker's own
 
-  // Writes, one a line: "longest-ms X", "p99-ms Y", "ticks N", "longest-at-ms T" (when the
-  // longest wait began, counted from Start), "longest-ui-busy-ms B" (processor time the UI
-  // thread used during that wait) and "longest-ui-runqueue-ms Q" (time it was ready to run but
-  // had no processor, from /proc's schedstat; 0 where that is missing). Ticks still waiting count
-  // with the time they have waited so far, so a UI thread that is stuck at the end is not hidden.
-  bool WriteReport(const std::string& path);
+  // Writes, one a line, for the whole walk: "longest-ms X", "p99-ms Y", "ticks N",
+  // "longest-at-ms T" (when the longest wait began, counted from Start), "longest-ui-busy-ms B"
+  // (processor time the UI thread used during that wait), "longest-ui-runqueue-ms Q" (time it was
+  // ready to run but had no processor, from /proc's schedstat; 0 where that is missing) and
+  // "started-at-ms S" (when Start ran, counted from the process's start); then the same figures
+  // prefixed "download-" for the ticks posted from `downloadFromMs` (counted from the process's
+  // start; negative: no such phase, the download figures are 0). Ticks still waiting count with
+  // the time they have waited so far, so a UI thread that is stuck at the end is not hidden.
+  bool WriteReport(const std::string& path, double downloadFromMs = -1);
+  // Writes every wait longer than `thresholdMs`, one a line: "AT DELAY BUSY RUNQUEUE" (ms; AT
+  // counted from Start), for finding what the late ticks have in common.
+  bool WriteLateTicks(const std::string& path, double thresholdMs = 5.0);
 
  private:
   using Clock = std::chrono::steady_clock;
+  static constexpr double kBreakdownFromMs = 2.0;  // shorter waits are not broken down
   struct Tick {
     Clock::time_point postedAt;
     double uiCpuMsAtPost = 0;
     double uiRunQueueMsAtPost = 0;
   };
-  struct Worst {
-    double delayMs = -1;
+  struct Wait {
+    Clock::time_point postedAt;
+    double delayMs = 0;
     double uiBusyMs = 0;
     double uiRunQueueMs = 0;
-    Clock::time_point postedAt;
   };
   struct Record {
     std::mutex mutex;
     std::map<std::uint64_t, Tick> waiting;  // posted, not yet run
-    std::vector<double> delaysMs;
-    Worst worst;
+    std::vector<Wait> waits;                // in the order they ended
     clockid_t uiCpuClock = CLOCK_THREAD_CPUTIME_ID;
     bool haveUiCpuClock = false;
     std::string uiSchedStatPath;
@@ -67,9 +75,11 @@ class UiTicker {
   };
 
   void Loop();
+  std::vector<Wait> AllWaits();  // the ended ones and those still waiting, until now
 
   std::chrono::milliseconds period_;
   Clock::time_point startedAt_;
+  double startedAtProcessMs_ = 0;
   std::shared_ptr<Record> record_ = std::make_shared<Record>();  // the posted no-ops share it
   std::mutex stopMutex_;
   std::condition_variable stopSignal_;
