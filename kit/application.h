@@ -25,6 +25,8 @@ class Application {
   // False when the bytes are not a readable ZIP archive (the previous skin is then dropped).
   bool SetSkinZip(std::string_view zipBytes);
   bool HasSkin() const;
+  // Changes with every SetSkinZip: what was read from the skin before may be kept until then.
+  std::uint64_t SkinGeneration() const;
   // The embedded skin resource (ZIPRES 131); empty when the program has none.
   static std::string LoadEmbeddedSkin();
 

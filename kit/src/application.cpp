@@ -1,5 +1,6 @@
 #include "kit/application.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -27,7 +28,16 @@ bool Application::SetSkinZip(std::string_view zipBytes) {
   std::shared_ptr<detail::SkinArchive> archive = detail::SkinArchive::Open(zipBytes);
   std::lock_guard lock(impl_->skinMutex);
   impl_->skin = archive;
+  // Unique across Application objects too (tests make several), so that nothing read from
+  // another application's skin is taken for this one's.
+  static std::atomic<std::uint64_t> nextGeneration{1};
+  impl_->skinGeneration = nextGeneration++;
   return archive != nullptr;
+}
+
+std::uint64_t Application::SkinGeneration() const {
+  std::lock_guard lock(impl_->skinMutex);
+  return impl_->skinGeneration;
 }
 
 bool Application::HasSkin() const {

@@ -3,6 +3,7 @@
 // (application_start.cpp) and the one that serves the skin and the rest (application.cpp). They
 // are apart so that a program using the kit's portable part without any backend (its tests on
 // a system that has none yet) links without the backend's entry point.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@ struct Application::Impl {
   std::unique_ptr<detail::Backend> backend;
   mutable std::mutex skinMutex;
   std::shared_ptr<detail::SkinArchive> skin;
+  std::uint64_t skinGeneration = 0;  // guarded by skinMutex
   std::function<void(int)> fatalExit;
 };
 

@@ -3,8 +3,13 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kit/application.h"
@@ -78,6 +83,47 @@ bool ParseXml(std::string_view text, XmlNode& root, std::string& error) {
   return true;
 }
 
+// The parsed layout files of the current skin. A list builds its row layout once per row: an order
+// of two thousand files read the file out of the archive and parsed it two thousand times, which
+// took longer than building the rows. Kept until the skin changes; a file that cannot be read or
+// parsed is not kept (its error is given again).
+class ParsedSkinFiles {
+ public:
+  static ParsedSkinFiles& Instance() {
+    static ParsedSkinFiles files;
+    return files;
+  }
+
+  // The UI thread's (the lock only keeps a stray call from elsewhere safe). Null with `error`
+  // empty when the skin has no such file, with the parser's message when it is not valid.
+  std::shared_ptr<const XmlNode> Get(const std::string& file, std::string& error) {
+    error.clear();
+    Application* app = Application::Instance();
+    if (app == nullptr) return nullptr;
+    std::lock_guard lock(mutex_);
+    const std::uint64_t generation = app->SkinGeneration();
+    if (generation != generation_) {
+      files_.clear();
+      generation_ = generation;
+    }
+    if (auto found = files_.find(file); found != files_.end()) return found->second;
+    std::optional<std::string> text = app->ReadSkinFile(file);
+    if (!text) return nullptr;
+    auto root = std::make_shared<XmlNode>();
+    if (!ParseXml(*text, *root, error)) {
+      error = file + ": " + error;
+      return nullptr;
+    }
+    files_.emplace(file, root);
+    return root;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t generation_ = 0;
+  std::map<std::string, std::shared_ptr<const XmlNode>> files_;
+};
+
 using Factory = std::function<std::unique_ptr<Control>()>;
 
 const std::map<std::u16string, Factory>& Factories() {
@@ -115,12 +161,7 @@ class Builder {
   Builder(PaintManager& manager, DialogBuilder::WindowAttributes& window, std::string& error)
       : manager_(manager), window_(window), error_(error) {}
 
-  std::unique_ptr<Control> BuildFile(std::string_view xml, const std::string& fileName) {
-    XmlNode root;
-    if (!ParseXml(xml, root, error_)) {
-      error_ = fileName + ": " + error_;
-      return nullptr;
-    }
+  std::unique_ptr<Control> BuildFile(const XmlNode& root, const std::string& fileName) {
     if (root.name != u"window") return BuildControl(root);
     ReadWindowAttributes(root);
     std::unique_ptr<Control> control;
@@ -193,17 +234,13 @@ class Builder {
         error_ = "includes nested too deeply: " + file;
         return false;
       }
-      Application* app = Application::Instance();
-      std::optional<std::string> text = app ? app->ReadSkinFile(file) : std::nullopt;
-      if (!text) {
-        error_ = "include not found: " + file;
+      std::string error;
+      const std::shared_ptr<const XmlNode> included = ParsedSkinFiles::Instance().Get(file, error);
+      if (!included) {
+        error_ = error.empty() ? "include not found: " + file : error;
         return false;
       }
-      XmlNode root;
-      if (!ParseXml(*text, root, error_)) {
-        error_ = file + ": " + error_;
-        return false;
-      }
+      const XmlNode& root = *included;
       for (const XmlNode& child : root.children) {
         if (!IsResourceElement(child.name)) {
           error_ = file + ": element <" + Narrow(child.name) + "> not allowed in an included file";
@@ -279,19 +316,25 @@ std::unique_ptr<Control> DialogBuilder::Create(std::u16string_view layoutFile,
     error_ = "no skin archive";
     return nullptr;
   }
-  std::optional<std::string> text = app->ReadSkinFile(file);
-  if (!text) {
-    error_ = "layout not found: " + file;
+  std::string error;
+  const std::shared_ptr<const XmlNode> root = ParsedSkinFiles::Instance().Get(file, error);
+  if (!root) {
+    error_ = error.empty() ? "layout not found: " + file : error;
     return nullptr;
   }
   Builder builder(manager, window_, error_);
-  return builder.BuildFile(*text, file);
+  return builder.BuildFile(*root, file);
 }
 
 std::unique_ptr<Control> DialogBuilder::CreateFromXml(std::string_view xml, PaintManager& manager) {
   error_.clear();
+  XmlNode root;
+  if (!ParseXml(xml, root, error_)) {
+    error_ = "(xml): " + error_;
+    return nullptr;
+  }
   Builder builder(manager, window_, error_);
-  return builder.BuildFile(xml, "(xml)");
+  return builder.BuildFile(root, "(xml)");
 }
 
 }  // namespace kit

@@ -108,6 +108,36 @@ TEST_F(Builder, InvalidLayoutsAreRejected) {
   }
 }
 
+// Layout files are parsed once per skin (a list builds its row layout once per row); a new skin
+// must be read afresh, its invalid files rejected rather than served from the old skin.
+TEST_F(Builder, ANewSkinIsReadAfreshAndNotServedFromTheOldOne) {
+  auto skinWithRow = [](const std::string& row) {
+    std::map<std::string, std::string> files = kittest::FixtureFiles();
+    files["Fresh.xml"] = row;
+    files["Part.xml"] = "<Window><Font id='31' size='17'/></Window>";
+    kittest::UseSkin(files);
+  };
+  auto build = [](std::string* error) {
+    kit::PaintManager pm;
+    kit::DialogBuilder builder;
+    std::unique_ptr<kit::Control> row = builder.Create(u"Fresh.xml", pm);
+    *error = builder.LastError();
+    return row ? row->GetText() : u"(none)";
+  };
+  std::string error;
+  skinWithRow("<Window><Include source='Part.xml'/><Label text='first'/></Window>");
+  EXPECT_EQ(build(&error), u"first") << error;
+  EXPECT_EQ(build(&error), u"first") << error;  // the second row, from what was parsed
+  skinWithRow("<Window><Label text='second'/></Window>");
+  EXPECT_EQ(build(&error), u"second") << error;
+  skinWithRow("<Window><Label text='third'></Window>");
+  EXPECT_EQ(build(&error), u"(none)");
+  EXPECT_NE(error.find("Fresh.xml: XML error"), std::string::npos) << error;
+  kittest::UseFixtureSkin();
+  EXPECT_EQ(build(&error), u"(none)");
+  EXPECT_NE(error.find("layout not found: Fresh.xml"), std::string::npos) << error;
+}
+
 TEST_F(Builder, ReadsUtf8WithAByteOrderMarkAndEscapes) {
   kit::PaintManager pm;
   kit::DialogBuilder builder;
