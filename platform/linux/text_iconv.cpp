@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -63,6 +66,7 @@ class Converter {
   // unrepresentable character becomes `fallback`. Returns false on failure.
   bool Run(const char* in, std::size_t inLen, std::vector<char>& out, bool strict,
            const std::string& fallback) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a descriptor used before starts afresh
     out.assign(inLen * 4 + 16, '\0');
     char* inPtr = const_cast<char*>(in);
     std::size_t inLeft = inLen;
@@ -105,6 +109,16 @@ class Converter {
   iconv_t cd_;
 };
 
+// The thread's descriptor for one direction. Opening one looks up and loads conversion modules,
+// which cost far more than converting a file name (an order of two thousand files spent most of
+// its row building there); a descriptor holds conversion state, so each thread keeps its own.
+Converter& ConverterFor(const char* to, const char* from) {
+  thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> open;
+  std::unique_ptr<Converter>& converter = open[{to, from}];
+  if (!converter) converter = std::make_unique<Converter>(to, from);
+  return *converter;
+}
+
 }  // namespace
 
 WideString ToWide(std::string_view text, CodePage page) {
@@ -112,7 +126,7 @@ WideString ToWide(std::string_view text, CodePage page) {
     return {};
   }
   std::string holder;
-  Converter conv(kUtf16, CodeSetOf(page, holder));
+  Converter& conv = ConverterFor(kUtf16, CodeSetOf(page, holder));
   std::vector<char> out;
   if (!conv.Ok() || !conv.Run(text.data(), text.size(), out, true, {}) || out.size() % 2 != 0) {
     return {};
@@ -136,7 +150,7 @@ std::string ToNarrow(std::u16string_view text, CodePage page) {
   }
   std::string holder;
   const char* target = CodeSetOf(page, holder);
-  Converter conv(target, kUtf16);
+  Converter& conv = ConverterFor(target, kUtf16);
   std::vector<char> out;
   // UTF-8 can hold every valid character: unpaired surrogates fail the conversion. A narrower
   // ANSI code set maps what it cannot hold to its default character, as the system does.
