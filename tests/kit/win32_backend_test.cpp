@@ -3,10 +3,7 @@
 // Runs on an X display (scripts/test-windows starts Xvfb, a compositor and the CJK fonts).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,17 +13,15 @@
 #include "recording_window.h"
 #include "ui_inbox.h"
 #include "win32_canvas.h"
-#include "win32_window.h"
-#include "window_host.h"
+#include "win32_test_support.h"
 
 namespace {
 
 using kit::detail::Backend;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using win32test::At;
+using win32test::HandleOf;
+using win32test::PumpUntil;
+using win32test::ReadFile;
 
 // One Application for the whole program, with the skin the build packed.
 class AppEnvironment : public ::testing::Environment {
@@ -45,17 +40,6 @@ class AppEnvironment : public ::testing::Environment {
 };
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-// Runs the event loop until `done` or the deadline; false on the deadline.
-bool PumpUntil(const std::function<bool()>& done, int maxMs = 10000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    kit::Application::ProcessEvents();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
 
 TEST(Win32Backend, WorkFromOtherThreadsRunsOnTheUiThreadInOrder) {
   auto& ui = kit::UiDispatcher::Instance();
@@ -113,12 +97,6 @@ TEST(Win32Backend, NestedRunsEndInnerFirstAndNeverLeaveAQuitMessage) {
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
-
-HWND HandleOf(kit::WindowImplBase& window) {
-  return static_cast<kit::detail::Win32NativeWindow&>(window.Host()->Native()).Handle();
-}
-
-LPARAM At(kit::Point p) { return MAKELPARAM(p.x, p.y); }
 
 // Window messages posted to the native window, as the system would send them.
 TEST(Win32Window, ButtonsAreClickedThroughWindowMessagesOnlyWhenReleasedOverThem) {

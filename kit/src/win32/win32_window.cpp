@@ -111,6 +111,7 @@ Win32NativeWindow::Win32NativeWindow(NativeWindowEvents& events, const NativeWin
                       ToDevice(logical.cx), ToDevice(logical.cy), owner ? owner->Handle() : nullptr,
                       nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) return;
+  toolTip_ = std::make_unique<Win32ToolTip>(hwnd_);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WndProc));
   // The monitor the window landed on may have another scale than the system's.
@@ -125,6 +126,7 @@ Win32NativeWindow::Win32NativeWindow(NativeWindowEvents& events, const NativeWin
 
 Win32NativeWindow::~Win32NativeWindow() {
   events_ = nullptr;
+  toolTip_.reset();  // its window is owned by this one: gone before it
   if (hwnd_) {
     KillAllTimers();
     // No message reaches this object from here on, not even those DestroyWindow sends.
@@ -211,10 +213,15 @@ LRESULT Win32NativeWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       events_->OnCloseRequest();
       return 0;
     case WM_TIMER:
+      if (wParam == Win32ToolTip::kTimerId) {
+        toolTip_->OnTimer();
+        return 0;
+      }
       events_->OnTimer(static_cast<std::uint32_t>(wParam));
       return 0;
     case WM_ACTIVATE: {
       const bool active = LOWORD(wParam) != WA_INACTIVE;
+      if (!active) toolTip_->Leave();
       if (!active && popup_) {
         // A popup clicked away closes, as a menu does (the close may destroy this object: it is
         // the last call).
@@ -249,12 +256,21 @@ LRESULT Win32NativeWindow::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
         tracking_ = TrackMouseEvent(&track) != FALSE;
       }
       event.action = PointerAction::Move;
+      if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) {
+        toolTip_->Dismiss();  // no tips while a button is held (a drag)
+      } else {
+        POINT screen{x, y};
+        ::ClientToScreen(hwnd_, &screen);
+        toolTip_->PointerAt(events_->ToolTipAt(event.pos), screen);
+      }
       break;
     case WM_MOUSELEAVE:
       tracking_ = false;
+      toolTip_->Leave();
       event = PointerEvent{PointerAction::Leave, {}, MouseButton::None, 0};
       break;
     case WM_MOUSEWHEEL: {
+      toolTip_->Dismiss();
       POINT screen{x, y};
       ::ScreenToClient(hwnd_, &screen);
       event.pos = LogicalPoint(screen.x, screen.y);
@@ -273,6 +289,7 @@ LRESULT Win32NativeWindow::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
         // The release outside the window still came here: the capture ends with the last button.
         if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) ReleaseCapture();
       } else {
+        toolTip_->Dismiss();
         event.action =
             message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN
                 ? PointerAction::Press
@@ -294,6 +311,7 @@ LRESULT Win32NativeWindow::KeyDown(WPARAM wParam) {
   key.alt = Down(VK_MENU);
   if (key.key == Key::Space) key.text = u" ";
   if (wParam >= 'A' && wParam <= 'Z') key.letter = static_cast<char16_t>(wParam);
+  toolTip_->Dismiss();
   const bool popup = popup_;
   NativeWindowEvents* events = events_;
   if (events->OnKey(key)) return 0;
@@ -422,11 +440,13 @@ void Win32NativeWindow::Flush() {
 
 void Win32NativeWindow::Present(const RECT& device) {
   if (!dib_) return;
+  const RECT whole{0, 0, dib_->Width(), dib_->Height()};
   if (!translucent_) {
     if (HDC dc = GetDC(hwnd_)) {
       BitBlt(dc, device.left, device.top, device.right - device.left, device.bottom - device.top,
              dib_->Dc(), device.left, device.top, SRCCOPY);
       ReleaseDC(hwnd_, dc);
+      if (presentObserver_) presentObserver_(device, EqualRect(&device, &whole) != FALSE);
     }
     return;
   }
@@ -445,8 +465,11 @@ void Win32NativeWindow::Present(const RECT& device) {
   if (UpdateLayeredWindowIndirect(hwnd_, &info) || (info.prcDirty != nullptr && [&] {
         info.prcDirty = nullptr;
         return UpdateLayeredWindowIndirect(hwnd_, &info) != FALSE;
-      }()))
+      }())) {
     presented_ = true;
+    if (presentObserver_)
+      presentObserver_(info.prcDirty ? device : whole, info.prcDirty == nullptr);
+  }
 }
 
 void Win32NativeWindow::SchedulePaint() {
@@ -468,6 +491,7 @@ void Win32NativeWindow::Show(bool show) {
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
   } else {
+    toolTip_->Leave();
     ShowWindow(hwnd_, SW_HIDE);
   }
 }

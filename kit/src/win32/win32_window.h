@@ -6,6 +6,7 @@
 // mouse, wheel, key, close, timer, activation and DPI change goes to the kit's window.
 // UI thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "win32_canvas.h"
 #include "win32_dib.h"
 #include "win32_sdk.h"
+#include "win32_tooltip.h"
 
 namespace kit::detail {
 
@@ -52,6 +54,12 @@ class Win32NativeWindow : public NativeWindow {
   bool IsTranslucent() const override { return translucent_; }
   bool RenderToPng(const std::string& path) override;
 
+  // For tests: the window's tool tip, and every area put on the screen (device pixels; `whole`
+  // when it was the whole window).
+  const Win32ToolTip* ToolTip() const { return toolTip_.get(); }
+  using PresentObserver = std::function<void(const RECT& area, bool whole)>;
+  void ObservePresents(PresentObserver observer) { presentObserver_ = std::move(observer); }
+
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -82,6 +90,8 @@ class Win32NativeWindow : public NativeWindow {
   bool paintPosted_ = false;
   Rect dirty_;
   std::set<std::uint32_t> timers_;
+  std::unique_ptr<Win32ToolTip> toolTip_;
+  PresentObserver presentObserver_;
 
   // The back buffer: a WIC bitmap with its Direct2D target, and a DIB section the screen takes
   // its pixels from.
