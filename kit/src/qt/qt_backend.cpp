@@ -118,6 +118,10 @@ std::shared_ptr<Image> QtBackend::DecodeImage(std::string_view bytes,
   if (bytes.empty() || !decoded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                                              static_cast<int>(bytes.size())))
     return nullptr;
+  // Kept in the raster engine's own formats: a picture in any other (a PNG without alpha comes
+  // as 24-bit RGB) was converted again each time it was drawn, ten times a second per row.
+  decoded = std::move(decoded).convertToFormat(
+      decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   if (!background) return std::make_shared<QtImage>(std::move(decoded));
   QImage flat(decoded.size(), QImage::Format_ARGB32);
   flat.fill(ToQColor(*background));
