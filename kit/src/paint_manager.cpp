@@ -1,5 +1,7 @@
 #include "kit/paint_manager.h"
 
+#include <algorithm>
+
 #include <functional>
 
 #include "backend.h"
@@ -154,6 +156,23 @@ void PaintManager::Invalidate(const Rect& rect) {
 
 namespace {
 
+// Whether `dirty` overlaps one of the corner squares of `bounds` that rounding of `radius` cuts.
+bool ReachesARoundCorner(const Rect& bounds, Size radius, const Rect& dirty) {
+  if (radius.cx <= 0 && radius.cy <= 0) return false;
+  const int rx = std::max(radius.cx, 0);
+  const int ry = std::max(radius.cy, 0);
+  const Rect corners[] = {
+      {bounds.left, bounds.top, bounds.left + rx, bounds.top + ry},
+      {bounds.right - rx, bounds.top, bounds.right, bounds.top + ry},
+      {bounds.left, bounds.bottom - ry, bounds.left + rx, bounds.bottom},
+      {bounds.right - rx, bounds.bottom - ry, bounds.right, bounds.bottom},
+  };
+  for (const Rect& corner : corners) {
+    if (!detail::Intersect(corner, dirty).IsEmpty()) return true;
+  }
+  return false;
+}
+
 void PaintControl(Control& control, detail::Canvas& canvas, const Rect& clip) {
   if (!control.IsVisible()) return;
   const Rect pos = control.GetPos();
@@ -181,8 +200,12 @@ void PaintControl(Control& control, detail::Canvas& canvas, const Rect& clip) {
 void PaintManager::Paint(detail::Canvas& canvas, const Rect& dirty, Size roundCorner) {
   if (!root_) return;
   canvas.Save();
-  // The content's own backgrounds are cut to the rounded corners of the window.
-  if (roundCorner.cx > 0 || roundCorner.cy > 0) canvas.ClipRoundRect(root_->GetPos(), roundCorner);
+  // The content's own backgrounds are cut to the rounded corners of the window. Away from the
+  // corners that clip is the rectangle itself, and a rounded clip makes every control's own clip
+  // an intersection with a path: a row's repaint ten times a second would pay for corners it
+  // does not touch.
+  if (ReachesARoundCorner(root_->GetPos(), roundCorner, dirty))
+    canvas.ClipRoundRect(root_->GetPos(), roundCorner);
   PaintControl(*root_, canvas, dirty);
   canvas.Restore();
 }

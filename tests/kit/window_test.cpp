@@ -10,6 +10,9 @@
 
 #include <thread>
 
+#include <QImage>
+
+#include "compositing.h"
 #include "kit_test_support.h"
 #include "window_host.h"
 
@@ -254,6 +257,51 @@ TEST_F(Window, IconAndCentring) {
   EXPECT_EQ(window.GetWindowRect().Width(), 420);
   EXPECT_EQ(window.GetWindowRect().Height(), 320);
   window.DestroyWindow();
+}
+
+// A repaint of part of a window (a row's progress) gives the pixels the whole picture has there:
+// the window's rounded corners are cut where the part reaches them, and only there.
+TEST_F(Window, APartRepaintedShowsWhatTheWholePictureShowsThere) {
+  std::map<std::string, std::string> files = kittest::FixtureFiles();
+  std::string& main = files["Main.xml"];
+  const std::string small = "roundcorner=\"2,2\"";
+  const std::size_t corner = main.find(small);
+  ASSERT_NE(corner, std::string::npos);
+  main.replace(corner, small.size(), "roundcorner=\"12,12\"");
+  kittest::UseSkin(files);
+  kit::detail::OverrideCompositing(true);
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, u"Fixture"));
+  window.ShowWindow(true);
+  kittest::Pump(20);
+  const QImage whole = kittest::Grab(window);
+  const kit::Rect c = window.GetPaintManager().GetRoot()->GetPos();
+  const int midX = (c.left + c.right) / 2;
+  const int midY = (c.top + c.bottom) / 2;
+  const struct {
+    const char* name;
+    kit::Rect area;
+  } parts[] = {
+      {"middle", {midX - 30, midY - 20, midX + 30, midY + 20}},
+      {"top edge between the corners", {midX - 30, c.top, midX + 30, c.top + 20}},
+      {"top left corner", {c.left, c.top, c.left + 30, c.top + 30}},
+      {"top right corner", {c.right - 30, c.top, c.right, c.top + 30}},
+      {"bottom left corner", {c.left, c.bottom - 30, c.left + 30, c.bottom}},
+      {"bottom right corner", {c.right - 30, c.bottom - 30, c.right, c.bottom}},
+      {"a corner's last pixel", {c.right - 12, c.bottom - 12, c.right - 11, c.bottom - 11}},
+  };
+  for (const auto& part : parts) {
+    const QImage repainted = kittest::Grab(window, part.area);
+    const QImage expected =
+        whole.copy(part.area.left, part.area.top, part.area.Width(), part.area.Height());
+    EXPECT_EQ(repainted.convertToFormat(QImage::Format_ARGB32),
+              expected.convertToFormat(QImage::Format_ARGB32))
+        << part.name;
+  }
+  // The corner is cut at all: its outermost pixel is not the content's opaque white.
+  EXPECT_NE(whole.pixel(c.left, c.top), 0xFFFFFFFFu);
+  window.DestroyWindow();
+  kit::detail::OverrideCompositing(std::nullopt);
 }
 
 }  // namespace
