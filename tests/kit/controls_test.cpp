@@ -2,12 +2,6 @@
 // range rule, the image cache and the spinner.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QImage>
-#include <QTest>
-#include <QWidget>
-
 #include "kit_test_support.h"
 
 namespace {
@@ -74,16 +68,16 @@ TEST_F(Controls, ComboDropDownPicksAnEntry) {
   // A click on the combo opens the list below it; a click on the second entry (rows of 30 from
   // the list's 1-pixel frame) picks it and closes the list.
   const kit::Rect at = combo->GetPos();
-  QTest::mouseClick(kittest::HostWidget(window), Qt::LeftButton, {},
-                    QPoint(at.left + 10, at.top + 10));
+  const kittest::Surface host = kittest::SurfaceOf(window);
+  kittest::Click(host, kit::Point{at.left + 10, at.top + 10});
   ASSERT_TRUE(combo->IsDroppedDown());
-  QWidget* list = QApplication::activePopupWidget();
-  ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->mapToGlobal(QPoint(0, 0)),
-            kittest::HostWidget(window)->mapToGlobal(QPoint(at.left, at.bottom)));
+  const kittest::Surface list = kittest::ActivePopup();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(kittest::ToScreen(list, kit::Point{0, 0}),
+            kittest::ToScreen(host, kit::Point{at.left, at.bottom}));
   window.notifications.clear();
-  QTest::mouseMove(list, QPoint(10, 1 + 30 + 15));
-  QTest::mouseRelease(list, Qt::LeftButton, {}, QPoint(10, 1 + 30 + 15));
+  kittest::MoveTo(list, kit::Point{10, 1 + 30 + 15});
+  kittest::Release(list, kit::Point{10, 1 + 30 + 15});
   EXPECT_FALSE(combo->IsDroppedDown());
   EXPECT_EQ(combo->GetCurSel(), 1);
   ASSERT_EQ(window.notifications.size(), 1u);
@@ -142,8 +136,9 @@ TEST_F(Controls, ImageCacheAddsAndRemovesByName) {
   Manager().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
   window.ShowWindow(true);
   kittest::Pump(20);
-  QImage shot = kittest::Grab(window, qr->GetPos());
-  EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), 0xFFFAFAFAu);
+  const kittest::Picture shot = kittest::Grab(window, qr->GetPos());
+  ASSERT_FALSE(shot.IsNull());
+  EXPECT_EQ(shot.Pixel(shot.width / 2, shot.height / 2), 0xFFFAFAFAu);
 
   EXPECT_TRUE(Manager().RemoveImage(u"PayQrcode.png"));
   EXPECT_FALSE(Manager().RemoveImage(u"PayQrcode.png"));
@@ -204,16 +199,16 @@ TEST(ReadOnlyEdit, DragSelectsAndCtrlCCopies) {
   window.ShowWindow(true);
   auto* edit = window.GetPaintManager().Find<kit::Edit>(u"Path");
   ASSERT_NE(edit, nullptr);
-  QWidget* host = kittest::HostWidget(window);
+  const kittest::Surface host = kittest::SurfaceOf(window);
   const kit::Rect r = edit->GetPos();
   const int y = (r.top + r.bottom) / 2;
-  QTest::mousePress(host, Qt::LeftButton, {}, QPoint(r.left + 1, y));
-  QTest::mouseMove(host, QPoint(r.right - 1, y));
-  QTest::mouseRelease(host, Qt::LeftButton, {}, QPoint(r.right - 1, y));
+  kittest::Press(host, kit::Point{r.left + 1, y});
+  kittest::MoveTo(host, kit::Point{r.right - 1, y}, true);
+  kittest::Release(host, kit::Point{r.right - 1, y});
   EXPECT_EQ(edit->GetSelection(), (std::pair<int, int>{0, 13}));
-  QTest::keyClick(host, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("D:\\Games\\Star"));
-  QTest::keyClick(host, Qt::Key_X);
+  kittest::KeyClick(host, 'C', true);
+  EXPECT_EQ(kittest::ClipboardText(), u"D:\\Games\\Star");
+  kittest::KeyClick(host, 'X');
   EXPECT_EQ(edit->GetText(), u"D:\\Games\\Star");
   window.DestroyWindow();
   kittest::UseFixtureSkin();

@@ -1,6 +1,7 @@
 // How windows look on a real desktop: the shadow only where the window system blends it (a plain
 // border otherwise, same content size), the 2x pictures on high-density screens, and message
-// boxes that carry the program's icon, plain buttons, their owner's centre and the usual keys.
+// boxes that carry the program's icon, plain buttons, their owner's centre and the usual keys;
+// and a part of a window repainted alone (Qt repaints just the part grabbed) against the whole.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include "compositing.h"
 #include "image_cache.h"
 #include "kit_test_support.h"
+#include "kit_test_support_qt.h"
 #include "message_box_dialog.h"
 #include "painter.h"
 #include "qt_canvas.h"
@@ -58,7 +60,7 @@ TEST_F(DesktopLook, WithoutCompositorTheShadowBecomesABorderAroundTheSameContent
 
   plain.ShowWindow(true);
   kittest::Pump(20);
-  const QImage image = kittest::Grab(plain);
+  const QImage image = kittest::GrabImage(plain);
   ASSERT_FALSE(image.isNull());
   const QColor border(0xDC, 0xE0, 0xE6);
   for (int x = 0; x < image.width(); ++x) {
@@ -88,7 +90,7 @@ TEST_F(DesktopLook, TheSkinsBorderColourIsUsed) {
   ASSERT_TRUE(window.Create(nullptr, u"border"));
   window.ShowWindow(true);
   kittest::Pump(20);
-  const QImage image = kittest::Grab(window);
+  const QImage image = kittest::GrabImage(window);
   EXPECT_EQ(QColor(image.pixel(0, image.height() / 2)), QColor(0x11, 0x22, 0x33));
   window.DestroyWindow();
 }
@@ -142,6 +144,50 @@ TEST_F(DesktopLook, HighDensityScreensGetTheDoubleSizePicture) {
   }
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(QColor(canvas.pixel(x, y)), QColor(0, 255, 0)) << x << y;
+  window.DestroyWindow();
+}
+
+// A repaint of part of a window (a row's progress) gives the pixels the whole picture has there:
+// the window's rounded corners are cut where the part reaches them, and only there.
+TEST_F(DesktopLook, APartRepaintedShowsWhatTheWholePictureShowsThere) {
+  std::map<std::string, std::string> files = kittest::FixtureFiles();
+  std::string& main = files["Main.xml"];
+  const std::string small = "roundcorner=\"2,2\"";
+  const std::size_t corner = main.find(small);
+  ASSERT_NE(corner, std::string::npos);
+  main.replace(corner, small.size(), "roundcorner=\"12,12\"");
+  kittest::UseSkin(files);
+  kit::detail::OverrideCompositing(true);
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, u"Fixture"));
+  window.ShowWindow(true);
+  kittest::Pump(20);
+  const QImage whole = kittest::GrabImage(window);
+  const kit::Rect c = window.GetPaintManager().GetRoot()->GetPos();
+  const int midX = (c.left + c.right) / 2;
+  const int midY = (c.top + c.bottom) / 2;
+  const struct {
+    const char* name;
+    kit::Rect area;
+  } parts[] = {
+      {"middle", {midX - 30, midY - 20, midX + 30, midY + 20}},
+      {"top edge between the corners", {midX - 30, c.top, midX + 30, c.top + 20}},
+      {"top left corner", {c.left, c.top, c.left + 30, c.top + 30}},
+      {"top right corner", {c.right - 30, c.top, c.right, c.top + 30}},
+      {"bottom left corner", {c.left, c.bottom - 30, c.left + 30, c.bottom}},
+      {"bottom right corner", {c.right - 30, c.bottom - 30, c.right, c.bottom}},
+      {"a corner's last pixel", {c.right - 12, c.bottom - 12, c.right - 11, c.bottom - 11}},
+  };
+  for (const auto& part : parts) {
+    const QImage repainted = kittest::GrabImage(window, part.area);
+    const QImage expected =
+        whole.copy(part.area.left, part.area.top, part.area.Width(), part.area.Height());
+    EXPECT_EQ(repainted.convertToFormat(QImage::Format_ARGB32),
+              expected.convertToFormat(QImage::Format_ARGB32))
+        << part.name;
+  }
+  // The corner is cut at all: its outermost pixel is not the content's opaque white.
+  EXPECT_NE(whole.pixel(c.left, c.top), 0xFFFFFFFFu);
   window.DestroyWindow();
 }
 

@@ -2,17 +2,12 @@
 // keep tests away from real dialogs and the desktop.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QTimer>
-
 #include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "kit_test_support.h"
-#include "qt_backend.h"
 #include "ui_inbox.h"
 
 namespace {
@@ -58,7 +53,7 @@ TEST_F(Dispatcher, InvokeAfterTheModalRunEndedReturnsNotDone) {
   RecordingWindow window;
   ASSERT_TRUE(window.Create(nullptr, u"main"));
   ui.TieToModalRun(&window);
-  QTimer::singleShot(10, [&] { window.PostQuit(0); });
+  const kittest::OneShot quit(10, [&] { window.PostQuit(0); });
   window.ShowModal();
   EXPECT_TRUE(ui.IsShutDown());
 
@@ -84,20 +79,6 @@ TEST_F(Dispatcher, ShutdownReleasesWaitersTheUiThreadNeverServed) {
   EXPECT_FALSE(result.get());
 }
 
-// Counts the kit's own queued events (registered types) the UI thread receives while it lives.
-class KitEventCounter : public QObject {
- public:
-  KitEventCounter() { QCoreApplication::instance()->installEventFilter(this); }
-  ~KitEventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser) ++count;
-    return false;
-  }
-};
-
 // A burst of hand-offs while the UI thread is busy costs it one wake-up, not one event each: the
 // dispatcher's work and a window's posted messages alike.
 TEST_F(Dispatcher, ABurstWakesTheUiThreadOnce) {
@@ -106,7 +87,7 @@ TEST_F(Dispatcher, ABurstWakesTheUiThreadOnce) {
   RecordingWindow window;
   ASSERT_TRUE(window.Create(nullptr, u"main"));
   kittest::Pump(10);
-  KitEventCounter counter;
+  kittest::WakeUpCounter counter;
   int ran = 0;  // UI thread only
   std::thread poster([&] {
     for (int i = 0; i < 1000; ++i) {
@@ -116,7 +97,7 @@ TEST_F(Dispatcher, ABurstWakesTheUiThreadOnce) {
   });
   poster.join();  // the UI thread pumps nothing meanwhile
   ASSERT_TRUE(kittest::PumpUntil([&] { return ran == 1000 && window.messages.size() == 1000; }));
-  EXPECT_EQ(counter.count, 2) << "one wake-up for the dispatcher and one for the window";
+  EXPECT_EQ(counter.Count(), 2) << "one wake-up for the dispatcher and one for the window";
   window.DestroyWindow();
 }
 
@@ -142,7 +123,7 @@ TEST_F(Dispatcher, NoWakeUpIsLostAcrossShutdownAndRestart) {
        [&] {
          postFromWorker();
          ui.Shutdown();
-         QCoreApplication::removePostedEvents(nullptr, kit::detail::QtWakeEventType());
+         kittest::DiscardPendingWakeUps();
          ui.Restart();
        }},
       {"shutdown twice, then restart",
@@ -203,13 +184,10 @@ TEST_F(Dispatcher, WorkQueuedBehindANestedRunRunsInsideIt) {
   });
   worker.join();  // both are queued before the UI thread pumps
   // The deadline: ends the run if the queued work never gets to it.
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, [&] {
+  const kittest::OneShot deadline(20000, [&] {
     timedOut = true;
     dialog.PostQuit(1);
   });
-  deadline.start(20000);
   ASSERT_TRUE(kittest::PumpUntil([&] { return endedByQueuedWork || timedOut; }, 25000));
   EXPECT_TRUE(endedByQueuedWork);
   EXPECT_FALSE(timedOut) << "the work behind the modal run waited for the run to end";

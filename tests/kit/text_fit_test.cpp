@@ -4,13 +4,13 @@
 // painted pixels must stay inside the control's text area and one line high.
 #include <gtest/gtest.h>
 
-#include <QImage>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "kit_test_support.h"
 #include "real_skin_fixture.h"
+#include "utf.h"
 
 namespace {
 
@@ -73,22 +73,27 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-std::string Utf8(const std::u16string& text) {
-  return QString::fromStdU16String(text).toStdString();
-}
+std::string Utf8(const std::u16string& text) { return kit::detail::Utf16ToUtf8(text); }
 
-// Bounding box of the pixels that differ between two renderings of the same widget.
-QRect ChangedPixels(const QImage& a, const QImage& b) {
-  QRect box;
-  for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
-    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
-      if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+// Bounding box of the pixels that differ between two renderings of the same control; empty when
+// none does.
+kit::Rect ChangedPixels(const kittest::Picture& a, const kittest::Picture& b) {
+  kit::Rect box;
+  for (int y = 0; y < std::min(a.height, b.height); ++y) {
+    for (int x = 0; x < std::min(a.width, b.width); ++x) {
+      if (a.Pixel(x, y) == b.Pixel(x, y)) continue;
+      if (box.IsEmpty()) {
+        box = kit::Rect{x, y, x + 1, y + 1};
+      } else {
+        box = kit::Rect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                        std::max(box.bottom, y + 1)};
+      }
     }
   }
   return box;
 }
 
-QImage Render(kit::WindowImplBase& window, kit::Control* control) {
+kittest::Picture Render(kit::WindowImplBase& window, kit::Control* control) {
   return kittest::Grab(window, control->GetPos());
 }
 
@@ -123,7 +128,7 @@ TEST_F(TextFit, EveryLabelOfTheSkinHoldsItsLongestTextOnOneLine) {
 
     control->SetText(u"");
     kittest::Pump(5);
-    const QImage empty = Render(window, control);
+    const kittest::Picture empty = Render(window, control);
     for (const std::u16string& text : c.texts) {
       SCOPED_TRACE(where + ": " + Utf8(text));
       control->SetText(text);
@@ -139,12 +144,12 @@ TEST_F(TextFit, EveryLabelOfTheSkinHoldsItsLongestTextOnOneLine) {
       EXPECT_LT(laid.Height(), 2 * line) << "text takes more than one line";
 
       // What is painted: inside the text area and one line high.
-      const QRect painted = ChangedPixels(empty, Render(window, control));
-      ASSERT_FALSE(painted.isEmpty()) << "nothing painted";
+      const kit::Rect painted = ChangedPixels(empty, Render(window, control));
+      ASSERT_FALSE(painted.IsEmpty()) << "nothing painted";
       const kit::Rect pos = control->GetPos();
-      EXPECT_GE(painted.left() + pos.left, area.left);
-      EXPECT_LE(painted.right() + pos.left, area.right - 1);
-      EXPECT_LT(painted.height(), 2 * line);
+      EXPECT_GE(painted.left + pos.left, area.left);
+      EXPECT_LE(painted.right + pos.left, area.right);
+      EXPECT_LT(painted.Height(), 2 * line);
     }
     window.DestroyWindow();
   }

@@ -2,17 +2,8 @@
 // commands (close, minimise, caption double click) and the popup menu.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QTest>
-#include <QTimer>
-#include <QWidget>
-
 #include <thread>
 
-#include <QImage>
-
-#include "compositing.h"
 #include "kit_test_support.h"
 #include "window_host.h"
 
@@ -25,11 +16,11 @@ class Window : public ::testing::Test {
   void SetUp() override { kittest::UseFixtureSkin(); }
 };
 
-QWidget* HostOf(kit::WindowImplBase& w) { return kittest::HostWidget(w); }
+kittest::Surface HostOf(kit::WindowImplBase& w) { return kittest::SurfaceOf(w); }
 
-QPoint CentreOf(const kit::Control* control) {
+kit::Point CentreOf(const kit::Control* control) {
   const kit::Rect r = control->GetPos();
-  return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return kit::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 TEST_F(Window, PostedMessagesArriveInOrderFromEveryThread) {
@@ -83,7 +74,7 @@ TEST_F(Window, ModalChildDisablesItsOwnerUntilItEnds) {
   RecordingWindow child;
   ASSERT_TRUE(child.Create(&owner, u"child"));
   bool ownerDisabledDuringRun = false;
-  QTimer::singleShot(20, [&] {
+  const kittest::OneShot check(20, [&] {
     ownerDisabledDuringRun = !owner.IsWindowEnabled();
     child.Close();  // posted close: destroyed when handled
   });
@@ -101,7 +92,7 @@ TEST_F(Window, DestroyingTheOwnerEndsTheOwnedModalRun) {
   RecordingWindow child;
   ASSERT_TRUE(child.Create(&owner, u"child"));
   // A worker's close request reaches the owner while the child runs modally.
-  QTimer::singleShot(10, [&] { owner.PostMessage(kit::kWmClose); });
+  const kittest::OneShot closeOwner(10, [&] { owner.PostMessage(kit::kWmClose); });
   child.ShowModal();
   EXPECT_FALSE(child.IsWindow());
   EXPECT_FALSE(owner.IsWindow());
@@ -112,7 +103,7 @@ TEST_F(Window, DestroyingTheOwnerEndsTheOwnedModalRun) {
 TEST_F(Window, PostQuitEndsTheRunWithoutDestroying) {
   RecordingWindow window;
   ASSERT_TRUE(window.Create(nullptr, u"w"));
-  QTimer::singleShot(10, [&] { window.PostQuit(7); });
+  const kittest::OneShot quit(10, [&] { window.PostQuit(7); });
   EXPECT_EQ(window.ShowModal(), 7);
   EXPECT_TRUE(window.IsWindow());
   EXPECT_EQ(window.finalCount, 0);
@@ -135,7 +126,7 @@ TEST_F(Window, ModalRunSurvivesAWindowThatDeletesItself) {
   bool deleted = false;
   auto* window = new SelfDeletingWindow(&deleted);  // NOLINT: deletes itself, as the test needs
   ASSERT_TRUE(window->Create(nullptr, u"w"));
-  QTimer::singleShot(
+  const kittest::OneShot click(
       10, [window] { window->GetPaintManager().Find<kit::Button>(u"kfBtn")->Activate(); });
   EXPECT_EQ(window->ShowModal(), 0);
   EXPECT_TRUE(deleted);
@@ -145,8 +136,8 @@ TEST_F(Window, SystemCloseGoesToOnSysCommand) {
   RecordingWindow window;
   ASSERT_TRUE(window.Create(nullptr, u"w"));
   window.ShowWindow(true);
-  // The window manager's close (Alt+F4) arrives as a close event on the top-level widget.
-  HostOf(window)->close();
+  // The window manager's close (Alt+F4) arrives as a close event on the native window.
+  kittest::CloseFromWindowManager(HostOf(window));
   ASSERT_EQ(window.sysCommands.size(), 1u);
   EXPECT_EQ(window.sysCommands[0], kit::kScClose);
   kittest::Pump(10);
@@ -164,14 +155,14 @@ TEST_F(Window, CaptionDoubleClickNeverMaximises) {
   ASSERT_TRUE(window.Create(nullptr, u"w"));
   window.handleSysCommands = false;  // even the default processing must not maximise
   window.ShowWindow(true);
-  QWidget* host = HostOf(window);
+  const kittest::Surface host = HostOf(window);
   // The title label takes no input, so the double click reaches the caption area.
-  QTest::mouseDClick(host, Qt::LeftButton, {}, QPoint(100, 20));
+  kittest::DoubleClick(host, kit::Point{100, 20});
   ASSERT_EQ(window.sysCommands.size(), 1u);
   EXPECT_EQ(window.sysCommands[0], kit::kScMaximizeByCaption);
-  EXPECT_FALSE(host->isMaximized());
+  EXPECT_FALSE(kittest::IsMaximized(host));
   // Below the caption area nothing is sent.
-  QTest::mouseDClick(host, Qt::LeftButton, {}, QPoint(100, 200));
+  kittest::DoubleClick(host, kit::Point{100, 200});
   EXPECT_EQ(window.sysCommands.size(), 1u);
   window.DestroyWindow();
 }
@@ -194,13 +185,13 @@ TEST_F(Window, ButtonClickByMouseNotifies) {
   ASSERT_TRUE(window.Create(nullptr, u"w"));
   window.ShowWindow(true);
   kit::Control* kf = window.GetPaintManager().FindControl(u"kfBtn");
-  // The controls are drawn by the kit: the window is the only widget.
-  EXPECT_TRUE(HostOf(window)->findChildren<QWidget*>().isEmpty());
-  QTest::mouseClick(HostOf(window), Qt::LeftButton, {}, CentreOf(kf));
+  // The controls are drawn by the kit: the window is the only native window.
+  EXPECT_FALSE(kittest::HasChildWindows(HostOf(window)));
+  kittest::Click(HostOf(window), CentreOf(kf));
   EXPECT_EQ(window.clicks, (std::vector<std::u16string>{u"kfBtn"}));
   // A disabled button takes no clicks.
   kit::Control* close = window.GetPaintManager().FindControl(u"closebtn");
-  QTest::mouseClick(HostOf(window), Qt::LeftButton, {}, CentreOf(close));
+  kittest::Click(HostOf(window), CentreOf(close));
   EXPECT_EQ(window.clicks.size(), 1u);
   window.DestroyWindow();
 }
@@ -257,51 +248,6 @@ TEST_F(Window, IconAndCentring) {
   EXPECT_EQ(window.GetWindowRect().Width(), 420);
   EXPECT_EQ(window.GetWindowRect().Height(), 320);
   window.DestroyWindow();
-}
-
-// A repaint of part of a window (a row's progress) gives the pixels the whole picture has there:
-// the window's rounded corners are cut where the part reaches them, and only there.
-TEST_F(Window, APartRepaintedShowsWhatTheWholePictureShowsThere) {
-  std::map<std::string, std::string> files = kittest::FixtureFiles();
-  std::string& main = files["Main.xml"];
-  const std::string small = "roundcorner=\"2,2\"";
-  const std::size_t corner = main.find(small);
-  ASSERT_NE(corner, std::string::npos);
-  main.replace(corner, small.size(), "roundcorner=\"12,12\"");
-  kittest::UseSkin(files);
-  kit::detail::OverrideCompositing(true);
-  RecordingWindow window;
-  ASSERT_TRUE(window.Create(nullptr, u"Fixture"));
-  window.ShowWindow(true);
-  kittest::Pump(20);
-  const QImage whole = kittest::Grab(window);
-  const kit::Rect c = window.GetPaintManager().GetRoot()->GetPos();
-  const int midX = (c.left + c.right) / 2;
-  const int midY = (c.top + c.bottom) / 2;
-  const struct {
-    const char* name;
-    kit::Rect area;
-  } parts[] = {
-      {"middle", {midX - 30, midY - 20, midX + 30, midY + 20}},
-      {"top edge between the corners", {midX - 30, c.top, midX + 30, c.top + 20}},
-      {"top left corner", {c.left, c.top, c.left + 30, c.top + 30}},
-      {"top right corner", {c.right - 30, c.top, c.right, c.top + 30}},
-      {"bottom left corner", {c.left, c.bottom - 30, c.left + 30, c.bottom}},
-      {"bottom right corner", {c.right - 30, c.bottom - 30, c.right, c.bottom}},
-      {"a corner's last pixel", {c.right - 12, c.bottom - 12, c.right - 11, c.bottom - 11}},
-  };
-  for (const auto& part : parts) {
-    const QImage repainted = kittest::Grab(window, part.area);
-    const QImage expected =
-        whole.copy(part.area.left, part.area.top, part.area.Width(), part.area.Height());
-    EXPECT_EQ(repainted.convertToFormat(QImage::Format_ARGB32),
-              expected.convertToFormat(QImage::Format_ARGB32))
-        << part.name;
-  }
-  // The corner is cut at all: its outermost pixel is not the content's opaque white.
-  EXPECT_NE(whole.pixel(c.left, c.top), 0xFFFFFFFFu);
-  window.DestroyWindow();
-  kit::detail::OverrideCompositing(std::nullopt);
 }
 
 }  // namespace

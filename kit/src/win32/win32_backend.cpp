@@ -159,6 +159,8 @@ void DeclareDpiAwareness() {
 
 }  // namespace
 
+unsigned Win32WakeMessage() { return kWakeMessage; }
+
 Win32Backend::Win32Backend() : uiThread_(GetCurrentThreadId()) {
   DeclareDpiAwareness();
   comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));

@@ -6,6 +6,10 @@
 
 namespace kit::detail {
 
+// The message a waker posts to its message-only window, one per wake-up (for tests that count
+// or drop them).
+unsigned Win32WakeMessage();
+
 class Win32Backend : public Backend {
  public:
   Win32Backend();
