@@ -2,6 +2,7 @@
 
 #include "download/curl_resources.h"
 #include "download/local_files.h"
+#include "exec/per_thread.h"
 #include "platform/files.h"
 
 #include <openssl/err.h>
@@ -165,8 +166,8 @@ TrustStore MakeTrustStore(const SystemCas& system, const std::string& storeCaFil
 X509_STORE* TrustStoreFor(const SystemCas& system, const std::string& storeCaFile) {
   const std::string key = TrustKey(system, storeCaFile);
   if (system.directory) {
-    thread_local std::map<std::string, TrustStore> threadStores;
-    TrustStore& store = threadStores[key];
+    static exec::PerThread<std::map<std::string, TrustStore>> threadStores;
+    TrustStore& store = threadStores.Get()[key];
     if (!store) {
       store = MakeTrustStore(system, storeCaFile);
     }
@@ -231,8 +232,8 @@ void ConfigureConnection(CURL* handle, const std::string& url, const std::string
 CURL* ThreadTransferHandle(const std::string& storeCaFile) {
   // Released when the thread ends. One handle per trust configuration, like the shares below:
   // whatever a handle keeps between transfers never meets another trust setting.
-  thread_local std::map<std::string, CurlEasy> handles;
-  CurlEasy& handle = handles[TrustKey(FindSystemCas(), storeCaFile)];
+  static exec::PerThread<std::map<std::string, CurlEasy>> handles;
+  CurlEasy& handle = handles.Get()[TrustKey(FindSystemCas(), storeCaFile)];
   if (!handle) {
     handle = MakeCurlEasy();
   }
@@ -242,8 +243,8 @@ CURL* ThreadTransferHandle(const std::string& storeCaFile) {
 SharedConnections::SharedConnections(CURL* handle, const std::string& storeCaFile)
     : handle_(handle) {
   // Released when the worker thread ends, after its last transfer has detached.
-  thread_local std::map<std::string, std::unique_ptr<CurlShare>> shares;
-  std::unique_ptr<CurlShare>& share = shares[TrustKey(FindSystemCas(), storeCaFile)];
+  static exec::PerThread<std::map<std::string, std::unique_ptr<CurlShare>>> shares;
+  std::unique_ptr<CurlShare>& share = shares.Get()[TrustKey(FindSystemCas(), storeCaFile)];
   if (!share) {
     share = std::make_unique<CurlShare>();
   }
