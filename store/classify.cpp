@@ -1,5 +1,6 @@
 #include "store/classify.h"
 
+#include "store/json_depth.h"
 #include "store/json_number.h"
 #include "store/user_agent.h"
 
@@ -7,7 +8,9 @@ namespace store {
 namespace {
 
 // Parses without exceptions: a body that is not JSON is a result, never an error that escapes.
+// A body nested deeper than any reply of the store is refused unparsed, as one that is not JSON.
 std::optional<nlohmann::json> Parse(const std::string& body) {
+  if (!NestingWithin(body)) return std::nullopt;
   auto document = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (document.is_discarded()) return std::nullopt;
   return document;

@@ -1,4 +1,5 @@
 #include "store/classify.h"
+#include "store/json_depth.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,42 @@ TEST(StatusReplyTest, FileDigestsAreSixtyFourHexDigitsOrNone) {
     ASSERT_EQ(entries.size(), 1u) << "a malformed digest never costs the file its row";
     EXPECT_EQ(entries[0].sha256, c.read);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// n arrays, one inside the next.
+std::string Nested(std::size_t n) { return std::string(n, '[') + std::string(n, ']'); }
+
+// A reply nested a hundred thousand deep (200 KB) used to overflow the stack of the thread that
+// copied its parsed document; every endpoint now takes it as a body that is not JSON, and a reply
+// as deep as a store's real ones still parses.
+TEST(DeepReplyTest, EveryEndpointRefusesAReplyNestedPastTheLimit) {
+  const std::string deep = Nested(100000);
+  const std::string files = R"({"code":200,"data":{"status":2,"files":)" + deep + "}}";
+  const std::string product =
+      R"({"code":200,"data":{"title":"T","slides":[],"items":)" + deep + R"(,"options":{}}})";
+  const std::string create = R"({"code":200,"data":{"order_sn":"1","url":)" + deep + "}}";
+  EXPECT_EQ(store::ClassifyProductReply(Ok(product)).outcome, store::ProductOutcome::FailedAttempt);
+  EXPECT_FALSE(store::ClassifyProductReply(Ok(product)).document.has_value());
+  EXPECT_EQ(store::ClassifyCreateReply(Ok(create)).outcome,
+            store::CreateOutcome::ConnectionFailure);
+  const auto status = store::ClassifyStatusReply(Ok(files));
+  EXPECT_EQ(status.outcome, store::StatusOutcome::Unusable);
+  EXPECT_EQ(status.unusable, store::UnusableReason::NotJson);
+
+  const std::string deepEnough = R"({"code":200,"data":{"status":2,"files":)" + Nested(40) + "}}";
+  EXPECT_EQ(store::ClassifyStatusReply(Ok(deepEnough)).outcome, store::StatusOutcome::Status);
+}
+
+TEST(DeepReplyTest, BracketsInsideStringsDoNotCount) {
+  const std::string text = R"({"message":")" + std::string(1000, '[') + R"(\"[[["})";
+  EXPECT_TRUE(store::NestingWithin(text, 2));
+  EXPECT_FALSE(store::NestingWithin(Nested(3), 2));
+  EXPECT_TRUE(store::NestingWithin(Nested(2), 2));
+  EXPECT_TRUE(store::NestingWithin("]]]]{}", 1)) << "stray closers never go below zero";
 }
 
 }  // namespace
