@@ -39,7 +39,9 @@ class Control {
   void SetName(std::u16string name) { name_ = std::move(name); }
 
   virtual std::u16string GetText() const { return text_; }
+  // Text past kLongestText UTF-16 units is cut there, with "…" in place of the rest.
   virtual void SetText(std::u16string text);
+  static constexpr std::size_t kLongestText = 4096;
 
   void SetToolTip(std::u16string text);
   const std::u16string& GetToolTip() const { return toolTip_; }

@@ -7,6 +7,7 @@
 #include "pages/json_read.h"
 #include "pages/payment_page.h"
 #include "pages/skin_names.h"
+#include "pages/store_text.h"
 #include "pages/text_format.h"
 #include "platform/text.h"
 #include "store/classify.h"
@@ -123,7 +124,7 @@ bool PaymentPage::CreateOrder(std::string& qrImage) {
   const store::CreateResult result = store::ClassifyCreateReply(reply);
 
   auto refuse = [this](const std::string& message, std::u16string caption) {
-    ctx_.host.Box(platform::FromUtf8(message), caption, kit::MessageIcon::Error);
+    ctx_.host.Box(ShownStoreText(message), caption, kit::MessageIcon::Error);
     ctx_.state.pollingSuspended = 1;
     ctx_.host.OnUi([this] { ctx_.host.SelectTab(skin::kProductPage); });
   };

@@ -3,6 +3,7 @@
 #include "kit/kit.h"
 #include "pages/payment_page.h"
 #include "pages/skin_names.h"
+#include "pages/store_text.h"
 #include "platform/text.h"
 #include "store/classify.h"
 #include "store/endpoints.h"
@@ -55,7 +56,7 @@ void PaymentPage::PollPaymentStatus() {
         }
       } else if (result.outcome == store::StatusOutcome::StoreError) {
         ctx_.state.pollingSuspended = 1;
-        ctx_.host.Box(platform::FromUtf8(result.message), u"发生错误", kit::MessageIcon::Error);
+        ctx_.host.Box(ShownStoreText(result.message), u"发生错误", kit::MessageIcon::Error);
         ctx_.host.CloseWithoutAsking();
         return;
       }

@@ -4,6 +4,7 @@
 #include "pages/client_values.h"
 #include "pages/product_page.h"
 #include "pages/skin_names.h"
+#include "pages/store_text.h"
 #include "platform/text.h"
 #include "store/classify.h"
 #include "store/endpoints.h"
@@ -58,7 +59,7 @@ void ProductPage::FetchProduct() {
         return;
       }
       case store::ProductOutcome::Refused:
-        ctx_.host.Box(platform::FromUtf8(result.message), u"发生错误", kit::MessageIcon::Error);
+        ctx_.host.Box(ShownStoreText(result.message), u"发生错误", kit::MessageIcon::Error);
         ctx_.host.OnUi([this] { ctx_.host.SetControlEnabled(skin::kCloseButton, true); });
         ctx_.host.CloseWithoutAsking();
         return;

@@ -32,6 +32,14 @@ void Control::NeedParentUpdate() {
 }
 
 void Control::SetText(std::u16string text) {
+  // Text may come from outside (a store's reply): a control never lays out more than a person
+  // reads, however much it is handed.
+  if (text.size() > kLongestText) {
+    std::size_t cut = kLongestText;
+    if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;  // not inside a surrogate pair
+    text.resize(cut);
+    text += u"…";
+  }
   if (text == text_) return;
   text_ = std::move(text);
   Invalidate();

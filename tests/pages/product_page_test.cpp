@@ -104,6 +104,24 @@ TEST(ProductPage, EarlierOrdersShowTheHistoryButtonAndOpenTheHistory) {
   EXPECT_TRUE(w.world.host.Find(u"ToHistory")->IsVisible());
 }
 
+// 4 MiB of store text: "商品" and a number, again and again.
+std::string LongMessage() {
+  std::string text;
+  for (int i = 0; text.size() < (4U << 20); ++i) text += "商品" + std::to_string(i % 10);
+  return text;
+}
+
+// Its first 500 characters.
+std::u16string LongMessageHead() {
+  std::u16string head;
+  for (int i = 0; head.size() < 500; ++i) {
+    head += u"商品";
+    head += static_cast<char16_t>(u'0' + i % 10);
+  }
+  head.resize(500);
+  return head;
+}
+
 TEST(ProductPage, FailuresAreReportedBeforeTheWindowCloses) {
   json mismatch = testsupport::TestProduct();
   mismatch["verify"] = 1;
@@ -129,6 +147,13 @@ TEST(ProductPage, FailuresAreReportedBeforeTheWindowCloses) {
        R"({"code":500,"message":"商品已下架"})",
        1,
        u"商品已下架",
+       u"发生错误",
+       {"box 发生错误", "close"}},
+      {"a refusal of 4 MiB: the box shows the head a person reads",
+       200,
+       R"({"code":500,"message":")" + LongMessage() + R"("})",
+       1,
+       LongMessageHead() + u"…",
        u"发生错误",
        {"box 发生错误", "close"}},
       {"five failed attempts",
