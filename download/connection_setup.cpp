@@ -24,6 +24,7 @@ namespace {
 constexpr long kMaxRedirects = 5;
 constexpr long kConnectTimeoutSeconds = 120;
 constexpr const char* kWebProtocols = "http,https";
+constexpr const char* kSecureProtocols = "https";
 
 struct BioFree {
   void operator()(BIO* bio) const noexcept { BIO_free(bio); }
@@ -208,7 +209,11 @@ void ConfigureConnection(CURL* handle, const std::string& url, const std::string
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kWebProtocols);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+  // A file the store named over TLS stays on TLS: a redirect to plain http would let anyone on
+  // the path hand over other bytes (a file without a digest has no other check). libcurl refuses
+  // such a hop with CURLE_UNSUPPORTED_PROTOCOL, and the row fails. http to https stays allowed.
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
+                   IsHttpsUrl(url) ? kSecureProtocols : kWebProtocols);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   // Verification stays on; the CAs come from the trust store installed below, so libcurl need
   // not read a bundle of its own for every connection.

@@ -88,7 +88,14 @@ void CDownloader::StartOrResume() {
     Fail(download::TransferFailure::Refused);
     return;
   }
-  if (!paused_ && download::IsPlainName(fileName_) && !download::RegularFileSize(FinalPath())) {
+  if (const download::NameVerdict name = download::CheckFileName(fileName_);
+      name != download::NameVerdict::Safe) {
+    // Nothing is asked of the server for a file that cannot take its name here.
+    Fail(name == download::NameVerdict::TooLong ? download::TransferFailure::NameTooLong
+                                                : download::TransferFailure::Refused);
+    return;
+  }
+  if (!paused_ && !download::RegularFileSize(FinalPath())) {
     // The transfer's own answer says what a probe would have, and the request already asks for
     // what the probe's answer would most likely lead to. (A file held by a pause before it
     // starts is probed, so that it waits before any request; so is a file whose final name is
@@ -255,6 +262,12 @@ void CDownloader::ConfigureTransfer() {
 }
 
 bool CDownloader::OpenTemporaryFile(const char* mode) {
+  // The hold comes before the open, which may empty the file: a partial file that another copy
+  // of the program writes is left as it is (EWOULDBLOCK fails the row as "in use").
+  if (!partialLock_.Held() && partialLock_.TryAcquire(TemporaryPath(), /*create=*/true) !=
+                                  platform::FileLock::Outcome::Held) {
+    return false;
+  }
   file_.reset(platform::OpenFile(TemporaryPath(), mode));
   if (!file_) {
     return false;
@@ -376,6 +389,9 @@ bool CDownloader::MoveToFinalNameIfIntact() {
 bool CDownloader::FetchAgainAfterDigestMismatch() {
   // Bytes that are not the file are never kept, not even as the start of a resume.
   const std::string temporaryPath = TemporaryPath();
+  // Released first: on Windows a file removed while a handle of ours is open would keep its name
+  // taken until that handle closes, and the new partial file could not be created.
+  partialLock_.Release();
   download::RemoveRegularFile(temporaryPath);
   download::ForgetValidator(temporaryPath);
   if (digest_.Refetched() || Stopped() || !running_) {
@@ -391,10 +407,24 @@ bool CDownloader::FetchAgainAfterDigestMismatch() {
 
 bool CDownloader::MoveToFinalName() {
   const std::string temporaryPath = TemporaryPath();
-  if (!platform::RenameReplacing(temporaryPath, FinalPath())) {
+  // A partial file complete from an earlier run was never opened by this one.
+  if (!partialLock_.Held()) {
+    const auto outcome = partialLock_.TryAcquire(temporaryPath, /*create=*/false);
+    if (outcome != platform::FileLock::Outcome::Held) {
+      FailOnFileError(errno);
+      return false;
+    }
+  }
+  // Durable before visible: the data reach the disk before the final name points at them, so a
+  // power cut after the rename can never leave the final name on an empty or partial file.
+  if (!partialLock_.SyncData() || !platform::RenameReplacing(temporaryPath, FinalPath())) {
     FailOnFileError(errno);
     return false;
   }
+  // The new entry itself survives the cut once the folder is on disk. A folder that cannot be
+  // synced (some network file systems refuse) keeps the file as safe as the system keeps it.
+  platform::SyncFolder(folder_);
+  partialLock_.Release();
   // The record named the partial file's version; the partial file is gone.
   download::ForgetValidator(temporaryPath);
   SetState(download::TransferState::Done);
@@ -402,6 +432,7 @@ bool CDownloader::MoveToFinalName() {
 }
 
 void CDownloader::Fail(download::TransferFailure why) {
+  partialLock_.Release();
   failure_ = why;
   SetState(download::TransferState::Failed);
 }
@@ -452,4 +483,6 @@ std::string CDownloader::FinalPath() const {
   return download::JoinFolderAndName(folder_, fileName_);
 }
 
-std::string CDownloader::TemporaryPath() const { return FinalPath() + ".tmp"; }
+std::string CDownloader::TemporaryPath() const {
+  return download::JoinFolderAndName(folder_, download::PartialNamesFor(fileName_).partial);
+}

@@ -32,6 +32,7 @@
 #include "download/transfer_failure.h"
 #include "download/transfer_state.h"
 #include "download/transfer_waits.h"
+#include "platform/file_lock.h"
 
 class CDownloader {
  public:
@@ -236,6 +237,9 @@ class CDownloader {
   // serves file after file, so its buffers and connection machinery are made once per thread.
   CURL* handle_ = nullptr;
   download::FileStream file_;
+  // Held from the first open of the partial file until it takes its final name or fails: one
+  // writer per partial file, whichever copy of the program runs it.
+  platform::FileLock partialLock_;
   download::CurlSlist requestHeaders_;
   download::ResponseRecord response_;
   download::ProbeFreeStart probeFree_;

@@ -1,8 +1,5 @@
 #include "download/local_files.h"
 
-#include <algorithm>
-#include <set>
-
 #include "platform/files.h"
 #include "platform/os.h"
 
@@ -36,13 +33,6 @@ void MakeDirectoryIfAbsent(const std::string& path) {
 
 }  // namespace
 
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") {
-    return false;
-  }
-  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
-}
-
 bool IsHttpUrl(std::string_view url) {
   const auto colon = url.find("://");
   if (colon == std::string_view::npos) {
@@ -50,6 +40,11 @@ bool IsHttpUrl(std::string_view url) {
   }
   const auto scheme = url.substr(0, colon);
   return AsciiEqualNoCase(scheme, "http") || AsciiEqualNoCase(scheme, "https");
+}
+
+bool IsHttpsUrl(std::string_view url) {
+  const auto colon = url.find("://");
+  return colon != std::string_view::npos && AsciiEqualNoCase(url.substr(0, colon), "https");
 }
 
 std::string NormaliseFolder(std::string folder) {
@@ -70,29 +65,6 @@ std::string JoinFolderAndName(const std::string& folder, const std::string& name
     return folder + name;
   }
   return folder + '/' + name;
-}
-
-std::vector<bool> RepeatedNames(const std::vector<std::string>& names) {
-  const auto folded = [](std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return name;
-  };
-  std::set<std::string> taken;
-  std::vector<bool> repeated;
-  repeated.reserve(names.size());
-  for (const std::string& name : names) {
-    const std::string key = folded(name);
-    const std::string written[] = {key, key + ".tmp", key + ".tmp.meta"};
-    const bool clash = std::any_of(std::begin(written), std::end(written),
-                                   [&](const std::string& path) { return taken.count(path) != 0; });
-    repeated.push_back(clash);
-    if (!clash) {
-      taken.insert(std::begin(written), std::end(written));
-    }
-  }
-  return repeated;
 }
 
 std::optional<std::int64_t> RegularFileSize(const std::string& path) {

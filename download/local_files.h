@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-namespace download {
+#include "download/file_names.h"
 
-// A file name that stays inside the save folder: not empty, not "." or "..", and without a
-// slash, backslash, colon or NUL byte.
-bool IsPlainName(std::string_view name);
+namespace download {
 
 // True for an http:// or https:// address (scheme compared without regard to case). Other
 // schemes (file:, ftp:, ...) would let a store entry read or write outside the download.
 bool IsHttpUrl(std::string_view url);
+// True for an https:// address (scheme compared without regard to case).
+bool IsHttpsUrl(std::string_view url);
 
 // The save folder as the transfer uses it: cut at the first NUL, one trailing separator removed
 // (except for the root itself, which keeps it).
@@ -23,12 +23,6 @@ std::string NormaliseFolder(std::string folder);
 
 // folder + separator + name; the name alone when the folder is empty.
 std::string JoinFolderAndName(const std::string& folder, const std::string& name);
-
-// For each entry of a list of file names (in list order): true when an earlier entry already
-// writes that file or its partial-file companions ("NAME.tmp", "NAME.tmp.meta"), so that two
-// entries would write into one file. ASCII letters compare without regard to case, as names do
-// on the file systems of many users' save folders.
-std::vector<bool> RepeatedNames(const std::vector<std::string>& names);
 
 // Size of a regular file; nullopt when there is none at that path.
 std::optional<std::int64_t> RegularFileSize(const std::string& path);

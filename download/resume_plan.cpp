@@ -1,5 +1,6 @@
 #include "download/resume_plan.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "download/curl_resources.h"
@@ -84,7 +85,10 @@ bool StoreValidator(const std::string& temporaryPath, const std::string& validat
   if (validator.empty()) {
     return RemoveRegularFile(path);
   }
-  FileStream out(platform::OpenFile(path, "wb"));
+  // Written under the staging name and renamed over the record in one step, so that a crash or
+  // a power cut leaves the old record or the new one, never half of one.
+  const std::string staging = temporaryPath + ".new";
+  FileStream out(platform::OpenFile(staging, "wb"));
   if (out) {
     // One short write: no stream buffer to allocate (and size with a status call) per file.
     std::setvbuf(out.get(), nullptr, _IONBF, 0);
@@ -92,8 +96,12 @@ bool StoreValidator(const std::string& temporaryPath, const std::string& validat
   bool written =
       out && std::fwrite(validator.data(), 1, validator.size(), out.get()) == validator.size();
   written = out && std::fclose(out.release()) == 0 && written;
+  written = written && platform::RenameReplacing(staging, path);
   if (!written) {
+    const int error = errno;
+    RemoveRegularFile(staging);
     RemoveRegularFile(path);
+    errno = error;
   }
   return written;
 }

@@ -49,8 +49,9 @@ StartPlan PlanRequestWithoutProbe(const LocalFiles& local);
 // "NAME.tmp.meta" beside the partial file: the validator the partial bytes belong to.
 std::string ValidatorPath(const std::string& temporaryPath);
 std::optional<std::string> ReadStoredValidator(const std::string& temporaryPath);
-// Records the validator of the bytes about to be written (removes the record when empty);
-// false when it cannot be written, in which case no record is left either.
+// Records the validator of the bytes about to be written (removes the record when empty),
+// replacing the old record in one rename ("NAME.tmp.new" is the staging name); false when it
+// cannot be written, in which case no record is left either (errno tells why).
 bool StoreValidator(const std::string& temporaryPath, const std::string& validator);
 void ForgetValidator(const std::string& temporaryPath);
 

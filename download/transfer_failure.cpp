@@ -15,6 +15,10 @@ FailureClass OfLocalError(int osError) {
     case EDQUOT:
 #endif
       return {TransferFailure::DiskFull, false};
+    case EWOULDBLOCK:  // the partial file's hold (platform::FileLock) is another's
+      return {TransferFailure::InUse, false};
+    case ENAMETOOLONG:
+      return {TransferFailure::NameTooLong, false};
     default:
       return {TransferFailure::FolderUnwritable, false};
   }

@@ -14,6 +14,9 @@ enum class TransferFailure {
   DiskFull,          // the disk or the user's quota has no room left
   FolderUnwritable,  // the save folder cannot be created or written
   DigestMismatch,    // twice the bytes that arrived were not those the store's digest names
+  NameTooLong,       // the name (or the path through the save folder) is longer than the file
+                     // system holds
+  InUse,             // another copy of the program is writing this file's partial file
 };
 
 struct FailureClass {

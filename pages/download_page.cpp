@@ -9,6 +9,7 @@
 #include "kit/kit.h"
 #include "pages/failure_texts.h"
 #include "pages/skin_names.h"
+#include "pages/store_text.h"
 #include "platform/os.h"
 #include "platform/text.h"
 #include "store/endpoints.h"
@@ -125,10 +126,9 @@ void DownloadPage::BuildRows(const std::vector<store::FileEntry>& entries) {
     if (controls.bar != nullptr) {
       controls.bar->SetValue(0);
     }
-    // The URL passes through the locale's code set as the file name does, so both name the
-    // same characters.
-    files.push_back({entry.index, platform::AnsiToUtf8(platform::Utf8ToAnsi(entry.url)),
-                     platform::Utf8ToAnsi(entry.file), entry.sha256});
+    // Name and address stay UTF-8 as the store sent them: paths are UTF-8 down to the file
+    // calls, so a Chinese name arrives under that name on every system and code page.
+    files.push_back({entry.index, entry.url, entry.file, entry.sha256});
     row->SetTag(static_cast<std::uintptr_t>(entry.index));
     list->Add(std::move(row));
     rows_.emplace(entry.index, controls);
@@ -157,7 +157,7 @@ void DownloadPage::FetchFileList() {
   } else {
     // Every other reply, a body that is no JSON (an HTML error page) included, is an order the
     // client cannot deliver: waiting on for a reply that will not come helps nobody.
-    ctx_.host.Box(platform::FromUtf8(reply.body), u"看看", kit::MessageIcon::None);
+    ctx_.host.Box(ShownStoreText(reply.body), u"看看", kit::MessageIcon::None);
     ctx_.host.Box(u"订单信息错误，请重新启动程序或者联系客服解决。", u"发生未知错误",
                   kit::MessageIcon::Error);
   }
@@ -246,7 +246,7 @@ void DownloadPage::DrainTransferReports() {
     const std::string& folder = drained.diskProblem->folder;
     const auto text =
         DiskProblemText(drained.diskProblem->failure,
-                        platform::ToWide(folder.empty() ? "." : folder, platform::CodePage::Ansi));
+                        platform::ToWide(folder.empty() ? "." : folder, platform::kPathCodePage));
     if (text) ctx_.host.Box(*text, u"错误", kit::MessageIcon::Warning);
   }
   if (drained.allFinished && ctx_.state.closing.load() == 0) {

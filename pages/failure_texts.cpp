@@ -14,8 +14,17 @@ BoxText EngineBoxText(download::EngineBox box) {
 }
 
 std::u16string RowStateText(int code, download::TransferFailure failure) {
-  if (code == CDownloader::StateFailed && failure == download::TransferFailure::DigestMismatch) {
-    return u"校验失败";
+  if (code == CDownloader::StateFailed) {
+    switch (failure) {
+      case download::TransferFailure::DigestMismatch:
+        return u"校验失败";
+      case download::TransferFailure::NameTooLong:
+        return u"文件名过长";
+      case download::TransferFailure::InUse:
+        return u"另一窗口正在下载";
+      default:
+        break;
+    }
   }
   return download::StateText(code);
 }

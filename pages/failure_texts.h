@@ -15,8 +15,9 @@ struct BoxText {
 
 BoxText EngineBoxText(download::EngineBox box);
 
-// A row's state text: the failures with a word of their own ("校验失败": the bytes did not match
-// the store's digest) say it, every other code reads as its state.
+// A row's state text: the failures with a word of their own say it ("校验失败": the bytes did not
+// match the store's digest; "文件名过长": the file system cannot hold the name; "另一窗口正在下载":
+// another copy of the program writes the file), every other code reads as its state.
 std::u16string RowStateText(int code, download::TransferFailure failure);
 
 // The box text for a failure the user has to fix, naming the folder; nullopt for the others.

@@ -19,7 +19,7 @@ void SaveFolderPanel::UpdateFreeSpace() {
     diskSpace->SetText(download::FreeSpaceText(*bytes));
   }
   if (auto* saveDir = host_.Find<kit::Control>(skin::kSaveDir)) {
-    saveDir->SetText(platform::ToWide(folder, platform::CodePage::Ansi));
+    saveDir->SetText(platform::ToWide(folder, platform::kPathCodePage));
   }
 }
 
@@ -32,7 +32,7 @@ void SaveFolderPanel::ChooseSaveFolder() {
   if (!chosen) {
     return;
   }
-  const std::string path = platform::ToNarrow(*chosen, platform::CodePage::Ansi);
+  const std::string path = platform::ToNarrow(*chosen, platform::kPathCodePage);
   const download::FolderVerdict verdict = download::JudgeChosenFolder(path);
   if (verdict != download::FolderVerdict::Accepted) {
     host_.Box(download::FolderRefusalText(verdict), u"提示", kit::MessageIcon::Information);

@@ -17,6 +17,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // (rename(2); MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows, where rename refuses).
 bool RenameReplacing(const std::string& from, const std::string& to);
 
+// Makes a folder's entries (a rename into it) durable: fsync of the folder on Linux; nothing to do
+// on Windows, whose file system journals them (renames there are made write-through). False with
+// errno on failure.
+bool SyncFolder(const std::string& folder);
+
 // Removes a file, never a directory. True when nothing is left at the path (it was removed or
 // was not there).
 bool RemoveFile(const std::string& path);

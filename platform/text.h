@@ -1,7 +1,7 @@
 #pragma once
 // Text conversions between the three encodings the client meets: UTF-8 (JSON values, links,
-// URLs), the locale's code set standing in for the ANSI code page (paths, SaveFolder, the
-// User-Agent text) and UTF-16 (everything shown in controls and message boxes).
+// URLs, paths), the locale's code set standing in for the ANSI code page (the User-Agent text
+// only) and UTF-16 (everything shown in controls and message boxes).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,15 +12,12 @@ using WideString = std::u16string;
 
 enum class CodePage { Utf8, Ansi };
 
-// The encoding of narrow paths (the save folder, file names on disk, the module path). On Linux
-// the ANSI stand-in, the locale's code set, which the system calls take as they are. On Windows
-// UTF-8: platform/ turns paths into UTF-16 for the wide file functions, so that a name the ANSI
-// code page cannot hold (a Chinese name on a Western system) still names its file.
-#ifdef _WIN32
+// The encoding of narrow paths (the save folder, file names on disk, the module path): UTF-8 on
+// every system, from the store's JSON and the folder dialog to the file calls. Linux takes the
+// bytes as they are (what its desktop writes names in); on Windows platform/ turns them into
+// UTF-16 for the wide file functions, so that a name the ANSI code page cannot hold (a Chinese name
+// on a Western system) still names its file. The ANSI code page never carries a path.
 inline constexpr CodePage kPathCodePage = CodePage::Utf8;
-#else
-inline constexpr CodePage kPathCodePage = CodePage::Ansi;
-#endif
 
 // Both conversions run in two passes (length, then conversion) like the system conversion they
 // replace: an empty input, invalid input or a second pass that yields another length gives "".

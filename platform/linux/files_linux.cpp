@@ -1,4 +1,5 @@
 // Linux implementations of platform/files.h: the POSIX calls on the narrow names as they are.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -15,6 +17,7 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
+  NoteFileCall(FileCall::Rename, to);
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -34,6 +37,19 @@ FileStamp StampOf(const std::string& path) {
       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
           static_cast<std::int64_t>(info.st_size), modifiedNs};
+}
+
+bool SyncFolder(const std::string& folder) {
+  NoteFileCall(FileCall::SyncFolder, folder);
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
 }
 
 bool IsLocalAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }

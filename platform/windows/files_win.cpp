@@ -8,55 +8,13 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/windows/wide_path.h"
 #include "platform/windows/win32_handles.h"
 
 namespace platform {
-namespace {
-
-// ERROR_DISK_QUOTA_EXCEEDED of winerror.h, which MinGW's headers lack.
-constexpr DWORD kDiskQuotaExceeded = 1295;
-
-std::wstring WidePath(const std::string& path) {
-  const WideString wide = ToWide(path, kPathCodePage);
-  return std::wstring(wide.begin(), wide.end());
-}
-
-// The errno value the engine tells apart for the last Windows error.
-void SetErrnoFromLastError() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-      errno = ENOENT;
-      break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      errno = EACCES;
-      break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded:
-      errno = ENOSPC;
-      break;
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-      errno = EEXIST;
-      break;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-      errno = EINVAL;
-      break;
-    default:
-      errno = EIO;
-      break;
-  }
-}
-
-}  // namespace
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   const std::wstring name = WidePath(path);
@@ -81,6 +39,7 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
     errno = EINVAL;
     return false;
   }
+  NoteFileCall(FileCall::Rename, to);
   if (!MoveFileExW(source.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     SetErrnoFromLastError();
@@ -142,6 +101,11 @@ FileStamp StampOf(const std::string& path) {
   return {info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
           static_cast<std::int64_t>(join(info.nFileSizeHigh, info.nFileSizeLow)),
           static_cast<std::int64_t>(written * 100)};
+}
+
+bool SyncFolder(const std::string& /*folder*/) {
+  // NTFS journals its folder entries, and the rename asked for write-through.
+  return true;
 }
 
 bool IsLocalAbsolutePath(const std::string& path) {

@@ -8,15 +8,11 @@
 
 #include "platform/os.h"
 #include "platform/text.h"
+#include "platform/windows/wide_path.h"
 #include "platform/windows/win32_handles.h"
 
 namespace platform {
 namespace {
-
-std::wstring WidePath(const std::string& path) {
-  const WideString wide = ToWide(path, kPathCodePage);
-  return std::wstring(wide.begin(), wide.end());
-}
 
 // Attributes of an existing path; nothing when it does not exist.
 std::optional<WIN32_FILE_ATTRIBUTE_DATA> Attributes(const std::string& path) {

@@ -335,7 +335,7 @@ TEST(SaveFolder, ChoiceIsCheckedAndShown) {
   EXPECT_EQ(h.Text(u"SaveDir"), platform::FromUtf8(h.SaveDir().string()));
   EXPECT_EQ(h.Text(u"DiskSpace").rfind(u"剩余: ", 0), 0u);
 
-  const auto chosen = h.SaveDir() / "游戏";
+  const auto chosen = h.SaveDir() / "我的 游戏";
   std::filesystem::create_directories(chosen);
   h.Browser().QueueAnswer(u"relative/folder");
   h.Browser().QueueAnswer(platform::FromUtf8((h.SaveDir() / "missing").string()));

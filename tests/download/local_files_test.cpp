@@ -12,12 +12,12 @@ namespace {
 
 TEST(LocalFilesTest, OnlyPlainNamesStayInsideTheFolder) {
   using namespace std::string_literals;
-  const std::string refused[] = {"",     ".",   "..",    "../x",       "a/b",
-                                 "a\\b", "c:x", "x\0y"s, "/etc/passwd"};
+  const std::string refused[] = {"",     ".",   "..",    "../x",        "a/b",
+                                 "a\\b", "c:x", "x\0y"s, "/etc/passwd", "..."};
   for (const auto& name : refused) {
     EXPECT_FALSE(IsPlainName(name)) << name;
   }
-  for (const std::string name : {"game.zip", "...", "..x", "名字.bin", ".hidden"}) {
+  for (const std::string name : {"game.zip", "..x", "名字.bin", ".hidden"}) {
     EXPECT_TRUE(IsPlainName(name)) << name;
   }
 }

@@ -117,8 +117,8 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool MatchesGenerated(const std::string& path, const std::string& file, std::uint64_t offset,
-                      std::uint64_t length) {
+bool MatchesGenerated(const std::filesystem::path& path, const std::string& file,
+                      std::uint64_t offset, std::uint64_t length) {
   std::ifstream in(path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(offset));
   std::string actual(length, '\0');
@@ -129,7 +129,8 @@ bool MatchesGenerated(const std::string& path, const std::string& file, std::uin
   return actual == testsupport::GeneratedFileBytes(file, offset, length);
 }
 
-bool EqualsGeneratedFile(const std::string& path, const std::string& file, std::uint64_t size) {
+bool EqualsGeneratedFile(const std::filesystem::path& path, const std::string& file,
+                         std::uint64_t size) {
   std::error_code error;
   if (std::filesystem::file_size(path, error) != size || error) {
     return false;

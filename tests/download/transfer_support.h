@@ -63,9 +63,10 @@ class ScratchFolder {
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 // Compares the file's bytes in [offset, offset + length) with the store's generated content.
-bool MatchesGenerated(const std::string& path, const std::string& file, std::uint64_t offset,
-                      std::uint64_t length);
+bool MatchesGenerated(const std::filesystem::path& path, const std::string& file,
+                      std::uint64_t offset, std::uint64_t length);
 // The whole file, streamed: same size and every byte equal.
-bool EqualsGeneratedFile(const std::string& path, const std::string& file, std::uint64_t size);
+bool EqualsGeneratedFile(const std::filesystem::path& path, const std::string& file,
+                         std::uint64_t size);
 
 }  // namespace downloadtest

@@ -22,6 +22,9 @@ FileFault ParseFileFault(const nlohmann::json& fault) {
   parsed.validator = fault.value("validator", std::string("etag"));
   parsed.rangeReply = fault.value("range_reply", std::string());
   parsed.corrupt = fault.value("corrupt", false);
+  if (fault.contains("redirect") && fault["redirect"].is_string()) {
+    parsed.redirect = fault["redirect"].get<std::string>();
+  }
   return parsed;
 }
 

@@ -21,7 +21,7 @@ namespace demostore {
 
 // Fault switches of one delivered file. JSON keys: status, body, no_length, ignore_range,
 // reset_at, stall_at, stall_seconds, throttle, version, size, validator, range_reply, corrupt,
-// times, then
+// redirect, times, then
 // (the switches that apply once times is used up), skip (that many requests first see none).
 struct FileFault {
   std::optional<int> status;        // answer this status with a short body instead of the file
@@ -44,6 +44,8 @@ struct FileFault {
   // Serve the file with one wrong byte (in its middle), length and validator unchanged: what a
   // bad proxy or disk does, which only the file's digest can tell.
   bool corrupt = false;
+  // Answer "302 Found" with this Location instead of the file (a mirror, or a downgrade to http).
+  std::optional<std::string> redirect;
 };
 
 FileFault ParseFileFault(const nlohmann::json& fault);

@@ -181,6 +181,11 @@ void HandleFile(StoreService& service, const httplib::Request& req, httplib::Res
   // Ranges are answered here, not by the HTTP library, so that a fault can ignore them.
   auto& ranges = const_cast<httplib::Request&>(req).ranges;
   ranges.clear();
+  if (fault.redirect) {
+    res.status = 302;
+    res.set_header("Location", *fault.redirect);
+    return;
+  }
   if (fault.status && !fault.body) {
     res.status = *fault.status;
     res.set_content("fault status " + std::to_string(*fault.status), "text/plain");
