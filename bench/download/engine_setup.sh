@@ -12,6 +12,10 @@ build_engine_driver() {
   if [[ -f "$tree/platform/user_folders.h" ]]; then
     platform+=("$tree/platform/linux/user_folders_linux.cpp" "$tree/platform/user_dirs.cpp")
   fi
+  # The partial file's lock and the observable file calls (a checkout from before them has none).
+  if [[ -f "$tree/platform/file_lock.h" ]]; then
+    platform+=("$tree/platform/linux/file_lock_linux.cpp" "$tree/platform/file_calls.cpp")
+  fi
   g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$tree" \
     "$(dirname "${BASH_SOURCE[0]}")/engine_bench_main.cpp" "$tree"/download/*.cpp \
     "$tree/exec/thread_pool.cpp" "${platform[@]}" -lcurl -lssl -lcrypto -o "$out"
@@ -46,6 +50,8 @@ build_engine_driver_windows() {
     "$(dirname "${BASH_SOURCE[0]}")/engine_bench_main.cpp" "$tree"/download/*.cpp \
     "$tree/exec/thread_pool.cpp" "$tree/platform/user_dirs.cpp" \
     "$tree"/platform/windows/{files_win,os_win,text_win,user_folders_win}.cpp \
+    $(cd "$tree" && for f in platform/windows/{wide_path,file_lock_win}.cpp platform/file_calls.cpp; do
+        [[ -f $f ]] && echo "$tree/$f"; done) \
     -static -L"$deps/lib" $libs -lshell32 -lole32 -luuid -o "$out"
 }
 
