@@ -116,7 +116,11 @@ TEST_F(TransferDurabilityTest, AFileTakesItsNameOnlyAfterItsDataAreOnTheDisk) {
     std::lock_guard lock(mutex);
     std::size_t rename = calls.size();
     for (std::size_t i = 0; i < calls.size(); ++i) {
-      if (calls[i].call == FileCall::Rename && calls[i].path == finalPath) rename = i;
+      // Compared as paths: the engine joins with '/', Windows' own paths use '\\'.
+      if (calls[i].call == FileCall::Rename &&
+          std::filesystem::path(calls[i].path) == std::filesystem::path(finalPath)) {
+        rename = i;
+      }
     }
     ASSERT_LT(rename, calls.size()) << "round " << round << ": the final name was never given";
     ASSERT_GT(rename, 0U) << "round " << round << ": renamed before any sync";

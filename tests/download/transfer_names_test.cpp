@@ -7,6 +7,7 @@
 #include <windows.h>
 #endif
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,11 @@ TEST_F(TransferNamesTest, TheNameIsOutsideTheAnsiCodePage) {
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
                       nullptr, 0, nullptr, &usedDefault);
   EXPECT_TRUE(usedDefault) << "code page " << GetACP() << " holds the name";
+  // scripts/test-windows runs these tests under the code pages of Western and Chinese Windows
+  // (LANG for Wine) and names the one each run must see.
+  if (const char* expected = std::getenv("TARNWICK_EXPECT_ACP")) {
+    EXPECT_EQ(std::to_string(GetACP()), expected) << "Wine did not take the code page from LANG";
+  }
 #else
   GTEST_SKIP() << "Linux names are bytes: no code page stands between them and the disk";
 #endif
