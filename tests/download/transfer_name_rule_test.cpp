@@ -12,7 +12,9 @@
 
 #include "demo_store.h"
 #include "download/downloader.h"
+#include "download/local_files.h"
 #include "download/save_folder.h"
+#include "sha256_hex.h"
 #include "transfer_set_support.h"
 #include "transfer_support.h"
 
@@ -108,6 +110,33 @@ TEST(TransferNameRuleTest, AnOrderOfAwkwardNamesEndsAsTheRuleSays) {
     onDisk.insert(Utf8Of(item.path().filename()));
   }
   EXPECT_EQ(onDisk, expectedOnDisk) << "no partial file, record or refused name is left";
+}
+
+// A save folder whose path runs past MAX_PATH (Windows' classic limit of 260 characters) still
+// takes its files, with a name near the longest one folder entry holds.
+TEST(TransferNameRuleTest, AFolderPastTheClassicPathLimitTakesItsFiles) {
+  const std::string name = NameOfBytes(200, 'p');
+  const auto store = testsupport::DemoStore::Start(
+      json{{"files", json::array({{{"name", "deep"}, {"file", name}, {"size", kSize}}})}});
+  ScratchFolder scratch("long-path");
+  std::string folder = Utf8Of(scratch.Path());
+  for (int level = 0; level < 6; ++level) {
+    folder += "/存档 folder " + std::string(40, static_cast<char>('a' + level));
+  }
+  ASSERT_GT(folder.size() + name.size(), 400U);
+  download::SetSaveFolder(folder);
+  RecordingCallback callback;
+  CDownloader downloader(store->FileUrl(name), name, 0, &callback);
+  downloader.SetCaFile(store->CaFile());
+  // The engine checks the bytes itself: the standard library's file calls of MinGW stop at
+  // MAX_PATH, the engine's do not.
+  downloader.SetExpectedSha256(
+      testsupport::Sha256Hex(testsupport::GeneratedFileBytes(name, 0, kSize)));
+  downloader.StartOrResume();
+  EXPECT_EQ(callback.States(0).back(), CDownloader::StateDone)
+      << "failure " << static_cast<int>(downloader.Failure());
+  EXPECT_EQ(download::RegularFileSize(download::JoinFolderAndName(folder, name)),
+            static_cast<std::int64_t>(kSize));
 }
 
 }  // namespace
