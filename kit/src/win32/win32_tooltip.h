@@ -16,10 +16,14 @@ namespace kit::detail {
 
 class Win32ToolTip {
  public:
-  // The timer the tip's delays run on, set on the owner window: above 32 bits, so that it never
-  // meets the kit's window timers (32-bit ids).
-  static_assert(sizeof(UINT_PTR) > 4, "the tip's timer id needs 64-bit timer ids");
+  // The timer the tip's delays run on, set on the owner window, out of the way of the kit's
+  // window timers (32-bit ids): above 32 bits where timer ids have 64; in a 32-bit program the
+  // highest id, which the window's SetTimer refuses to the kit.
+#ifdef _WIN64
   static constexpr UINT_PTR kTimerId = UINT_PTR{1} << 32;
+#else
+  static constexpr UINT_PTR kTimerId = 0xFFFFFFFFu;
+#endif
   // The one tool of the tooltip control (placed by the window, not by the control).
   static constexpr UINT_PTR kToolId = 1;
 

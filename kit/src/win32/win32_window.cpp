@@ -633,6 +633,9 @@ bool Win32NativeWindow::StartSystemMove() {
 
 bool Win32NativeWindow::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
   if (!hwnd_ || !events_) return false;
+#ifndef _WIN64
+  if (id == Win32ToolTip::kTimerId) return false;  // the tool tip's
+#endif
   if (::SetTimer(hwnd_, id, std::max<std::uint32_t>(USER_TIMER_MINIMUM, periodMs), nullptr) == 0)
     return false;
   timers_.insert(id);
