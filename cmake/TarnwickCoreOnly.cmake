@@ -5,6 +5,10 @@
 # build possible.
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
+if(WIN32)
+  # Resources: every program's version resource, and the client's skin, icon and manifest.
+  enable_language(RC)
+endif()
 
 set(TARNWICK_WINDOWS_DEPS "" CACHE PATH
     "Prefix of the static OpenSSL, libcurl and libzip for Windows (scripts/windows-deps)")
@@ -46,7 +50,6 @@ if(TARNWICK_WINDOWS_DEPS)
     # The skin as the program's resources, the gallery that renders every window of it, and the
     # client: its pages, start-up and main window, tarnwick.exe and the walkthrough that buys
     # through it.
-    enable_language(RC)
     add_subdirectory(skin)
     add_subdirectory(tools/kit-gallery)
     add_subdirectory(pages)
@@ -66,3 +69,27 @@ if(TARNWICK_BUILD_TESTS)
 endif()
 
 tarnwick_check_qt_free(${core_modules} kit_core)
+
+if(WIN32)
+  # What the system shows for the programs (Explorer's properties, the firewall's and the
+  # elevation prompts' dialogs).
+  include(TarnwickVersionResource)
+  set(program_descriptions
+      "tarnwick=Tarnwick store client"
+      "tarnwick-id=Tarnwick machine identity"
+      "tarnwick-walkthrough=Tarnwick client with a purchase driver"
+      "kit-gallery=Tarnwick skin gallery")
+  foreach(entry ${program_descriptions})
+    string(REPLACE "=" ";" entry "${entry}")
+    list(GET entry 0 target)
+    list(GET entry 1 description)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES TARNWICK_FILE_DESCRIPTION "${description}")
+    endif()
+  endforeach()
+  # The client ships as Tarnwick.exe (renamed by the buyer's channel, which the resource keeps).
+  if(TARGET tarnwick)
+    set_target_properties(tarnwick PROPERTIES TARNWICK_ORIGINAL_NAME "Tarnwick.exe")
+  endif()
+  tarnwick_add_version_resources()
+endif()

@@ -1,0 +1,71 @@
+# Windows: a version resource for every program of the build (product name, file description,
+# version, copyright, original file name), so that Explorer's properties and the system's dialogs
+# show what the file is. scripts/test-windows and scripts/package read them back.
+#
+#   tarnwick_add_version_resources()   after every add_subdirectory: gives each executable
+#                                      target of this project's folders its resource
+#
+# The description of a program is its target's property TARNWICK_FILE_DESCRIPTION when set,
+# else "Tarnwick test program <name>" for the tests and "Tarnwick <name>" otherwise; the original
+# file name is the property TARNWICK_ORIGINAL_NAME when set, else the output name with ".exe".
+set(TARNWICK_COMPANY "Tarnwick developers")
+set(TARNWICK_COPYRIGHT "Copyright (C) 2026 Tarnwick developers")
+
+function(_tarnwick_executables_in dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(found "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child ${children})
+    # Only this project's folders: GoogleTest's are built from /usr/src.
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${child}" NORMALIZE inside)
+    if(inside)
+      _tarnwick_executables_in(${child} more)
+      list(APPEND found ${more})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(tarnwick_add_version_resources)
+  _tarnwick_executables_in(${PROJECT_SOURCE_DIR} programs)
+  foreach(target ${programs})
+    get_target_property(description ${target} TARNWICK_FILE_DESCRIPTION)
+    if(NOT description)
+      if(target MATCHES "_tests$")
+        set(description "Tarnwick test program ${target}")
+      else()
+        set(description "Tarnwick ${target}")
+      endif()
+    endif()
+    get_target_property(output_name ${target} OUTPUT_NAME)
+    if(NOT output_name)
+      set(output_name ${target})
+    endif()
+    get_target_property(original_name ${target} TARNWICK_ORIGINAL_NAME)
+    if(NOT original_name)
+      set(original_name "${output_name}.exe")
+    endif()
+    set(TVR_MAJOR ${PROJECT_VERSION_MAJOR})
+    set(TVR_MINOR ${PROJECT_VERSION_MINOR})
+    if(PROJECT_VERSION_PATCH)
+      set(TVR_PATCH ${PROJECT_VERSION_PATCH})
+    else()
+      set(TVR_PATCH 0)
+    endif()
+    set(TVR_COMPANY ${TARNWICK_COMPANY})
+    set(TVR_COPYRIGHT ${TARNWICK_COPYRIGHT})
+    set(TVR_PRODUCT Tarnwick)
+    set(TVR_DESCRIPTION ${description})
+    set(TVR_INTERNAL_NAME ${output_name})
+    set(TVR_ORIGINAL_NAME ${original_name})
+    set(rc ${PROJECT_BINARY_DIR}/version-resources/${target}.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+  endforeach()
+endfunction()
