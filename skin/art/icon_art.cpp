@@ -168,9 +168,12 @@ bool PaintIcons(const QString& root) {
 }
 
 bool PaintDesktopIcons(const QString& root) {
-  // The desktop's icon theme wants plain pixel sizes, painted from the same mark.
+  // The desktop's icon theme wants plain pixel sizes, painted from the same mark: 48 and 256 for
+  // Linux, and every size Windows shows (16 in title bars and lists, 24, 32 and 48 on the
+  // desktop and in Explorer's views, up to 256), which skin/windows/icon.ico holds. Painted at
+  // each size rather than scaled down, so the small ones stay sharp.
   bool ok = true;
-  for (int size : {48, 256}) {
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     ok &= Save(Icon(size, AppMark), root, QStringLiteral("Desktop/tarnwick-%1.png").arg(size));
   }
   return ok;
