@@ -93,7 +93,50 @@ std::optional<OsVersion> ReadOsVersion() {
   return OsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber & 0xFFFFu};
 }
 
+namespace {
+
+// Unloads a library loaded for one call.
+class LoadedLibrary {
+ public:
+  explicit LoadedLibrary(const wchar_t* path) : module_(LoadLibraryW(path)) {}
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+  ~LoadedLibrary() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  HMODULE Get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+// The edition's name as the system shows it ("Windows 11 Pro"), from the branding library that
+// Windows has from 7 on; empty without it (Wine has none).
+std::string BrandedProductName() {
+  // From the system folder by its full path: never a winbrand.dll planted beside the program.
+  wchar_t system[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  const std::wstring path = std::wstring(system, length) + L"\\winbrand.dll";
+  const LoadedLibrary brand(path.c_str());
+  if (brand.Get() == nullptr) return {};
+  using BrandingFormatStringFunction = LPWSTR(WINAPI*)(LPCWSTR);
+  const auto format = reinterpret_cast<BrandingFormatStringFunction>(
+      reinterpret_cast<void*>(GetProcAddress(brand.Get(), "BrandingFormatString")));
+  if (format == nullptr) return {};
+  const LPWSTR text = format(L"%WINDOWS_LONG%");
+  if (text == nullptr) return {};
+  std::string name = ToNarrow(reinterpret_cast<const char16_t*>(text), CodePage::Utf8);
+  GlobalFree(text);
+  return name;
+}
+
+}  // namespace
+
 std::string ReadOsProductName() {
+  // The branding first: the registry's ProductName still says "Windows 10" on Windows 11.
+  std::string name = BrandedProductName();
+  if (!name.empty()) return name;
   const win32::RegistryKey key(HKEY_LOCAL_MACHINE,
                                "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
   return key.Text("ProductName").value_or(std::string());

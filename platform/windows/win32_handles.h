@@ -40,11 +40,14 @@ class UniqueHandle {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// A registry key opened for reading values; closed on destruction.
+// A registry key opened for reading values; closed on destruction. Always the system's own
+// (64-bit) view: a 32-bit program on 64-bit Windows would otherwise read the copies under
+// WOW6432Node, and the machine's description must not depend on which build runs.
 class RegistryKey {
  public:
   RegistryKey(HKEY parent, const char* subKey) {
-    if (RegOpenKeyExA(parent, subKey, 0, KEY_QUERY_VALUE, &key_) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(parent, subKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key_) !=
+        ERROR_SUCCESS) {
       key_ = nullptr;
     }
   }

@@ -18,6 +18,8 @@ void PrintUsage(std::FILE* out) {
   std::fputs(
       "usage: tarnwick-id             print the fingerprint string and the user id\n"
       "       tarnwick-id --pieces    print the twelve pieces and the source of each\n"
+      "       tarnwick-id --system    print the system's version, product name and machine\n"
+      "                               architecture, as the store's User-Agent reports them\n"
       "       tarnwick-id --channel NAME\n"
       "                               print the channel code of an executable name\n",
       out);
@@ -58,6 +60,19 @@ int PrintPieces() {
   return 0;
 }
 
+int PrintSystem() {
+  const auto version = platform::ReadOsVersion();
+  if (version) {
+    std::printf("system: %u.%u.%u; ", static_cast<unsigned>(version->major),
+                static_cast<unsigned>(version->minor), static_cast<unsigned>(version->build));
+  } else {
+    std::printf("system: (no version); ");
+  }
+  std::printf("%s; %s\n", platform::ReadOsProductName().c_str(),
+              platform::ReadMachineArchitecture().c_str());
+  return 0;
+}
+
 int PrintChannel(const std::string& name) {
   // The same preparation start-up applies to its own path: folder and last extension removed.
   const std::string baseName = platform::RemoveExtension(platform::StripPath(name));
@@ -77,6 +92,9 @@ int main(int argc, char** argv) {
   if (option == "--pieces" && argc == 2) {
     WarnWhenRoot();
     return PrintPieces();
+  }
+  if (option == "--system" && argc == 2) {
+    return PrintSystem();
   }
   if (option == "--channel" && argc == 3) {
     return PrintChannel(argv[2]);
