@@ -11,6 +11,7 @@
 
 #include "platform/text.h"
 #include "platform/user_folders.h"
+#include "platform/windows/win32_handles.h"
 
 namespace platform {
 namespace {
@@ -41,13 +42,27 @@ std::string UserDownloadFolder() {
 }
 
 bool CanCreateFilesIn(const std::string& folder) {
-  const std::wstring wide = WidePath(folder);
-  if (wide.empty()) return false;
-  wchar_t name[MAX_PATH];
-  // Creates the file it names; access lists decide, as they do for the downloads themselves.
-  if (GetTempFileNameW(wide.c_str(), L"twk", 0, name) == 0) return false;
-  DeleteFileW(name);
-  return true;
+  std::wstring prefix = WidePath(folder);
+  if (prefix.empty()) return false;
+  if (prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
+  prefix += L".tarnwick-write-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(GetTickCount()) + L"-";
+  // A file is really created, as the downloads will be: access lists, read-only drives and
+  // write-protected media decide. Only a handle proves it: GetTempFileNameW answers with a
+  // number even when its file could not be made (Wine's does on a read-only drive), and the
+  // folder then looked writable until the first download failed. The file goes when its handle
+  // closes, so nothing is left behind.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::wstring name = prefix + std::to_wstring(attempt) + L".tmp";
+    const win32::UniqueHandle file(CreateFileW(
+        name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (file.Valid()) return true;
+    const DWORD error = GetLastError();
+    // A name taken by another check running at the same time: try the next one.
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
 }
 
 bool CreateFolders(const std::string& folder) {
