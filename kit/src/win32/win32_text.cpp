@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "values.h"
+#include "win32_font_family.h"
 #include "win32_graphics.h"
 
 namespace kit::detail {
@@ -14,8 +15,9 @@ constexpr char16_t kDefaultFace[] = u"微软雅黑";
 // DirectWrite's stand-in for "no limit".
 constexpr float kUnbounded = 1.0e6f;
 
+// The face the layout names, or an installed family that draws its text when the system lacks it.
 std::wstring FaceOf(const FontInfo& font) {
-  return Wide(font.face.empty() ? std::u16string_view(kDefaultFace) : font.face);
+  return DrawableFamily(Wide(font.face.empty() ? std::u16string_view(kDefaultFace) : font.face));
 }
 
 float SizeOf(const FontInfo& font) { return static_cast<float>(font.size > 0 ? font.size : 13); }
