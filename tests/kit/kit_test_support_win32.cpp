@@ -115,22 +115,27 @@ Surface SurfaceOf(kit::WindowImplBase& window) {
   return Surface{static_cast<kit::detail::Win32NativeWindow&>(window.Host()->Native()).Handle()};
 }
 
+namespace {
+
+// A callback of the system: a function of its calling convention (stdcall in a 32-bit program,
+// which a lambda's conversion does not give).
+BOOL CALLBACK FindPopup(HWND hwnd, LPARAM result) {
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  if (IsWindowVisible(hwnd) && std::wstring_view(name) == L"TarnwickKitWindow" &&
+      (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0) {
+    *reinterpret_cast<HWND*>(result) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 Surface ActivePopup() {
   // The kit's popups are its windows with the tool-window style (no task bar entry).
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM result) -> BOOL {
-        wchar_t name[64] = {};
-        GetClassNameW(hwnd, name, 64);
-        if (IsWindowVisible(hwnd) && std::wstring_view(name) == L"TarnwickKitWindow" &&
-            (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0) {
-          *reinterpret_cast<HWND*>(result) = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), FindPopup, reinterpret_cast<LPARAM>(&found));
   return Surface{found};
 }
 
