@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "download/connection_setup.h"
+#include "download/folder_sync.h"
 #include "download/local_files.h"
 #include "download/probe.h"
 #include "download/progress_text.h"
@@ -423,7 +424,7 @@ bool CDownloader::MoveToFinalName() {
   }
   // The new entry itself survives the cut once the folder is on disk. A folder that cannot be
   // synced (some network file systems refuse) keeps the file as safe as the system keeps it.
-  platform::SyncFolder(folder_);
+  download::SyncFolderAfterRename(folder_);
   partialLock_.Release();
   // The record named the partial file's version; the partial file is gone.
   download::ForgetValidator(temporaryPath);
