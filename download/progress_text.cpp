@@ -127,6 +127,11 @@ std::u16string StateText(int code) {
 bool IsFinishingState(int code) { return code == 0 || code == 600; }
 
 std::u16string RetryText(int attempt, int attempts) {
+  return u"重试中（" + WidenAscii(std::to_string(attempt).c_str()) + u"/" +
+         WidenAscii(std::to_string(attempts).c_str()) + u"）";
+}
+
+std::u16string RetryToolTip(int attempt, int attempts) {
   return u"网络中断，正在重试（" + WidenAscii(std::to_string(attempt).c_str()) + u"/" +
          WidenAscii(std::to_string(attempts).c_str()) + u"）";
 }

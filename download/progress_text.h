@@ -32,8 +32,10 @@ int ProgressPercent(double announced, double received);
 std::u16string StateText(int code);
 // True for the codes after which a file counts as finished (done or failed).
 bool IsFinishingState(int code);
-// The row's state text while a transfer waits before try attempt of attempts.
+// The row's state text while a transfer waits before try attempt of attempts ("重试中（1/5）",
+// short enough for the state column), and the tool tip that says why.
 std::u16string RetryText(int attempt, int attempts);
+std::u16string RetryToolTip(int attempt, int attempts);
 
 // Counts finished files against the number of files in the list. FinishOne increments and
 // compares in one atomic step, so of several workers finishing together exactly one is told

@@ -61,7 +61,9 @@ void TransferSet::StartAll() {
   std::vector<Entry*> toQueue;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) {
+    // An empty list has nothing to start: marking it started would keep the list that arrives
+    // later from being shown.
+    if (stopping_ || entries_.empty()) {
       return;
     }
     started_ = true;

@@ -84,7 +84,7 @@ class TransferSet final : public CDownloaderCallback {
   bool Replace(const std::vector<TransferFile>& files);
   // UI thread, never blocks on a transfer. Continues every running transfer directly (paused
   // ones receive again at once, a paused retry wait starts anew) and gives a worker task only to
-  // files that are neither running, queued nor finished.
+  // files that are neither running, queued nor finished. An empty list stays unstarted.
   void StartAll();
   // UI thread, never blocks on a transfer. Pauses every running transfer; queued tasks that get
   // a worker while the list is paused end without starting their file (StartAll queues it anew).

@@ -120,8 +120,9 @@ void DownloadPage::BuildRows(const std::vector<store::FileEntry>& entries) {
     if (auto* desc = paint.FindSubControlByName(row.get(), skin::kRowDesc)) {
       desc->SetText(platform::FromUtf8(entry.name));
     }
+    controls.stateText = u"就绪";
     if (controls.state != nullptr) {
-      controls.state->SetText(u"就绪");
+      controls.state->SetText(controls.stateText);
     }
     if (controls.bar != nullptr) {
       controls.bar->SetValue(0);
@@ -134,12 +135,28 @@ void DownloadPage::BuildRows(const std::vector<store::FileEntry>& entries) {
     rows_.emplace(entry.index, controls);
   }
   Transfers().Replace(files);
+  UpdateDownloadButton();
+}
+
+void DownloadPage::UpdateDownloadButton() {
+  // "开始下载" is active only while there is a list to start (or a started one to pause).
+  if (auto* button = ctx_.host.Find<kit::Control>(skin::kDownloadButton)) {
+    button->SetEnabled(HasFilesToStart());
+  }
+}
+
+bool DownloadPage::HasFilesToStart() const {
+  return transfers_ && (transfers_->Size() > 0 || transfers_->Started());
 }
 
 void DownloadPage::FetchFileList() {
   ctx_.host.OnUi([this] {
     ctx_.host.SelectTab(skin::kFileListWaiting);
     if (auto* wait = ctx_.host.Find<kit::LoadingSpinner>(skin::kWaitList)) wait->Start();
+    // Nothing to start until the list is there; a list already running stays in control.
+    if (!transfers_ || !transfers_->Started()) {
+      ctx_.host.SetControlEnabled(skin::kDownloadButton, false);
+    }
   });
   const store::Reply reply =
       store::FetchOrderStatus(ctx_.requestFrame, ctx_.state.OrderSn(), &ctx_.cancel);
@@ -180,6 +197,9 @@ void DownloadPage::StartAllDownloads() {
 }
 
 void DownloadPage::OnDownloadClicked() {
+  if (!HasFilesToStart()) {
+    return;  // a click that arrived before the list: the folder stays free, nothing starts
+  }
   if (auto* choiceDir = ctx_.host.Find<kit::Control>(skin::kChoiceDirButton)) {
     choiceDir->SetEnabled(false);  // for good: the folder cannot change under running transfers
   }
@@ -247,24 +267,67 @@ void DownloadPage::DrainTransferReports() {
     const auto text =
         DiskProblemText(drained.diskProblem->failure,
                         platform::ToWide(folder.empty() ? "." : folder, platform::kPathCodePage));
-    if (text) ctx_.host.Box(*text, u"错误", kit::MessageIcon::Warning);
+    if (text) {
+      QueueBox([this, text = *text] { ctx_.host.Box(text, u"错误", kit::MessageIcon::Warning); });
+    }
   }
   if (drained.allFinished && ctx_.state.closing.load() == 0) {
-    RunAllFinishedSequence(drained.anyFailed);
+    // After the boxes queued before it, so the last word is the end of all files.
+    const bool anyFailed = drained.anyFailed;
+    QueueBox([this, anyFailed] {
+      if (ctx_.state.closing.load() == 0) RunAllFinishedSequence(anyFailed);
+    });
   }
   draining_ = false;
+}
+
+void DownloadPage::QueueBox(std::function<void()> show) {
+  boxes_.push_back(std::move(show));
+  if (boxUp_ || boxWorkPosted_) {
+    return;  // the box that is up posts the next one when it closes
+  }
+  boxWorkPosted_ = true;
+  ctx_.host.Post([this] { ShowNextBox(); });
+}
+
+void DownloadPage::ShowNextBox() {
+  boxWorkPosted_ = false;
+  if (boxUp_ || boxes_.empty()) {
+    return;
+  }
+  std::function<void()> show = std::move(boxes_.front());
+  boxes_.pop_front();
+  boxUp_ = true;
+  show();  // may run a nested loop for as long as the box is up
+  boxUp_ = false;
+  if (!boxes_.empty() && !boxWorkPosted_) {
+    // Posted, not shown from here: when the window's run has ended meanwhile, the post is
+    // dropped and no box holds the teardown.
+    boxWorkPosted_ = true;
+    ctx_.host.Post([this] { ShowNextBox(); });
+  }
 }
 
 void DownloadPage::ApplyTransferEvent(const download::TransferEvent& event) {
   using Kind = download::TransferEvent::Kind;
   if (event.kind == Kind::Box) {
-    const BoxText box = EngineBoxText(event.box);
-    ctx_.host.Box(box.text, box.caption, kit::MessageIcon::None);
+    // Owned by no window, as the engine's boxes are: pause, continue and close stay usable.
+    QueueBox([this, box = EngineBoxText(event.box)] {
+      ctx_.host.UnownedBox(box.text, box.caption, kit::MessageIcon::None);
+    });
     return;
   }
   const auto found = rows_.find(event.index);
   if (found == rows_.end()) return;
-  const Row& row = found->second;
+  Row& row = found->second;
+  if (event.kind == Kind::Progress && row.retrying) {
+    // Bytes flow again: the retry is over.
+    row.retrying = false;
+    if (row.state != nullptr && row.state->GetTag() == 0) {
+      row.state->SetText(row.stateText);
+      row.state->SetToolTip(u"");
+    }
+  }
   if (event.kind == Kind::Progress) {
     if (row.bar != nullptr) {
       row.bar->SetValue(download::ProgressPercent(event.announced, event.received));
@@ -283,11 +346,16 @@ void DownloadPage::ApplyTransferEvent(const download::TransferEvent& event) {
     return;  // final: never changed again
   }
   if (event.kind == Kind::Retry) {
+    row.retrying = true;
     state->SetText(download::RetryText(event.code, event.attempts));
+    state->SetToolTip(download::RetryToolTip(event.code, event.attempts));
     return;
   }
   if (download::IsFinishingState(event.code)) state->SetTag(1);
-  state->SetText(RowStateText(event.code, event.failure));
+  row.retrying = false;
+  row.stateText = RowStateText(event.code, event.failure);
+  state->SetText(row.stateText);
+  state->SetToolTip(u"");
 }
 
 void DownloadPage::StopTransfers() {

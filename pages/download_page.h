@@ -14,6 +14,7 @@
 // The transfers run on the workers the window's runner gives them and report into the transfer
 // set; the set asks the UI thread for a drain, and a timer drains it about ten times a second.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -90,11 +91,22 @@ class DownloadPage {
     kit::Progress* bar = nullptr;
     kit::Control* info = nullptr;
     kit::Control* state = nullptr;
+    // While a retry is waited for, the state label tells it; the state text it covers comes
+    // back with the first bytes of the new try.
+    bool retrying = false;
+    std::u16string stateText;
   };
 
   void BuildRows(const std::vector<store::FileEntry>& entries);
+  // UI thread: "开始下载" is active once there are rows to start.
+  void UpdateDownloadButton();
+  bool HasFilesToStart() const;
   void ApplyTransferEvent(const download::TransferEvent& event);
   void RunAllFinishedSequence(bool anyFailed);
+  // Boxes the drain asks for are shown one at a time by work of their own, never from inside
+  // the drain: while one is up, the timer's drains go on moving the rows.
+  void QueueBox(std::function<void()> show);
+  void ShowNextBox();
 
   PageContext ctx_;
   download::TransferSet::TaskRunner runTransfer_;
@@ -103,9 +115,11 @@ class DownloadPage {
   // The row of each file index, so that a report finds its row without a walk of the list.
   std::unordered_map<std::int32_t, Row> rows_;
   bool progressTimerStarted_ = false;
-  // Set while a drain runs: a box it shows pumps messages, and a timer tick then must not drain
-  // (and show boxes) from inside it.
+  // Set while a drain runs: a drain never runs inside another one.
   bool draining_ = false;
+  std::deque<std::function<void()>> boxes_;  // UI thread, oldest first
+  bool boxUp_ = false;                       // a box of the queue is shown now
+  bool boxWorkPosted_ = false;               // a ShowNextBox is on its way
   std::function<void(int)> exitProcess_;
   // Bytes per second for all transfers together; 0: no limit.
   std::int64_t speedLimit_ = 0;

@@ -27,6 +27,12 @@ kit::MessageResult KitWindowHost::Box(std::u16string_view text, std::u16string_v
   return kit::MessageBox(&window_, text, caption, icon, buttons);
 }
 
+void KitWindowHost::UnownedBox(std::u16string_view text, std::u16string_view caption,
+                               kit::MessageIcon icon) {
+  if (!window_.IsWindow()) return;  // the run has ended: nobody is left to read it
+  kit::MessageBox(nullptr, text, caption, icon, kit::MessageButtons::Ok);
+}
+
 void KitWindowHost::CloseWithoutAsking() { window_.PostMessage(kit::kWmClose); }
 
 void KitWindowHost::OpenOrderHistory() {

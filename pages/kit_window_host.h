@@ -24,6 +24,8 @@ class KitWindowHost final : public PageHost {
   void Post(std::function<void()> work) override;
   kit::MessageResult Box(std::u16string_view text, std::u16string_view caption,
                          kit::MessageIcon icon, kit::MessageButtons buttons) override;
+  void UnownedBox(std::u16string_view text, std::u16string_view caption,
+                  kit::MessageIcon icon) override;
   void CloseWithoutAsking() override;
   void OpenOrderHistory() override;
 

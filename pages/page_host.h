@@ -41,6 +41,10 @@ class PageHost {
   virtual kit::MessageResult Box(std::u16string_view text, std::u16string_view caption,
                                  kit::MessageIcon icon,
                                  kit::MessageButtons buttons = kit::MessageButtons::Ok) = 0;
+  // A message box owned by no window: the window stays usable while it is up (a transfer's
+  // box). Shown on the UI thread; the caller waits for it to close.
+  virtual void UnownedBox(std::u16string_view text, std::u16string_view caption,
+                          kit::MessageIcon icon) = 0;
   // Ends the window's run without asking the user (after a fatal box has been dismissed).
   virtual void CloseWithoutAsking() = 0;
   // Queues the opening of the order history window (owned by the main window, run modally) on

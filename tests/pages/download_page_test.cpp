@@ -37,6 +37,7 @@ class DownloadPageTest : public ::testing::Test {
     page.reset();
     world.reset();
     world = std::make_unique<PageWorld>(scenario);
+    exits.clear();
     page = std::make_unique<pages::DownloadPage>(world->Context(), &RunOnPool);
     page->SetProcessExit([this](int code) { exits.push_back(code); });
     world->host.onTimer = [this](std::uint32_t id) {
@@ -223,6 +224,86 @@ TEST_F(DownloadPageTest, AFailedFileEndsWithTheFailureBoxAndTheProgramGoesOn) {
   EXPECT_FALSE(world->host.Find(u"ToDownload")->IsVisible());
 }
 
+// The size-failure box of one file stays up while nine throttled files arrive: their rows move
+// on, pause and continue work, and the box's file shows its failure; the end of all files comes
+// after the box has closed.
+TEST_F(DownloadPageTest, TheSizeFailureBoxLeavesTheOtherRowsRunning) {
+  json scenario = testsupport::TestScenario();
+  scenario["files"] = json::array();
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) {
+    names.push_back("part" + std::to_string(i) + ".bin");
+    json fault = {{"throttle", 100000}};
+    if (i == 3) fault = {{"status", 404}};
+    scenario["files"].push_back({{"name", "分卷 " + std::to_string(i)},
+                                 {"file", names.back()},
+                                 {"size", 300000},
+                                 {"fault", fault}});
+  }
+  Open(scenario);
+  Build(world->FileList(names));
+  ASSERT_EQ(List()->GetCount(), 10);
+
+  auto othersDone = [&] {
+    for (int row = 0; row < 10; ++row) {
+      if (row != 3 && RowText(row, u"State") != u"下载成功") return false;
+    }
+    return true;
+  };
+  int sizeBoxes = 0;
+  bool othersDoneUnderTheBox = false;
+  bool pausedUnderTheBox = false;
+  world->host.whileBoxUp = [&](const pagetest::FakeHost::BoxRecord& box) {
+    if (box.text != u"获取文件大小失败，请联系客服！") return;
+    ++sizeBoxes;
+    EXPECT_FALSE(box.owned) << "the engine's box is owned by no window";
+    // A file pauses once its bytes flow.
+    ASSERT_TRUE(world->host.PumpUntil([&] { return !RowText(0, u"Info").empty(); }));
+    page->OnDownloadClicked();  // pause, with the box up
+    pausedUnderTheBox = world->host.PumpUntil([&] { return RowText(0, u"State") == u"下载暂停"; });
+    page->OnDownloadClicked();  // continue
+    othersDoneUnderTheBox = world->host.PumpUntil(othersDone, std::chrono::seconds(60));
+  };
+  page->OnDownloadClicked();
+  ASSERT_TRUE(world->host.PumpUntil(
+      [&] {
+        const auto boxes = world->host.Boxes();
+        return !boxes.empty() && boxes.back().caption == u"发生错误";
+      },
+      std::chrono::seconds(90)))
+      << "the end of all files never came";
+  EXPECT_EQ(sizeBoxes, 1);
+  EXPECT_TRUE(pausedUnderTheBox) << "pause did nothing while the box was up";
+  EXPECT_TRUE(othersDoneUnderTheBox) << "the rows stood still while the box was up";
+  EXPECT_EQ(RowText(3, u"State"), u"下载失败");
+  EXPECT_EQ(world->host.Boxes().back().text, u"部分文件下载失败，请重新打开程序继续下载。");
+  for (int row = 0; row < 10; ++row) {
+    if (row == 3) continue;
+    EXPECT_EQ(pagetest::ReadFile(world->saveDir / names[static_cast<std::size_t>(row)]).size(),
+              300000u);
+  }
+}
+
+// A connection that breaks (as one left paused past the server's idle time does) is tried
+// again: the row says so in a text that fits its column, with the reason as its tool tip, and
+// shows its state again as soon as the new try's bytes flow.
+TEST_F(DownloadPageTest, ARetryTextLastsOnlyUntilBytesFlowAgain) {
+  Open(WithFileFault(0, {{"reset_at", 100000}, {"times", 1}, {"then", {{"throttle", 100000}}}}));
+  Build(world->FileList({"game.bin"}));
+  page->OnDownloadClicked();
+  ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(0, u"State") == u"重试中（1/5）"; }))
+      << "the broken connection was not tried again";
+  kit::Control* state = world->host.Controls().FindSubControlByName(List()->GetItemAt(0), u"State");
+  EXPECT_EQ(state->GetToolTip(), u"网络中断，正在重试（1/5）");
+  ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(0, u"State") != u"重试中（1/5）"; },
+                                    std::chrono::seconds(30)));
+  EXPECT_EQ(RowText(0, u"State"), u"开始下载") << "the row went on showing the retry";
+  EXPECT_EQ(state->GetToolTip(), u"");
+  ASSERT_TRUE(world->host.PumpUntil([&] { return !exits.empty(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(pagetest::ReadFile(world->saveDir / "game.bin"),
+            testsupport::GeneratedFileBytes("game.bin", 0, 300000));
+}
+
 TEST_F(DownloadPageTest, FileListOfAnEarlierOrder) {
   struct Case {
     const char* what;
@@ -278,6 +359,47 @@ TEST_F(DownloadPageTest, FileListOfAnEarlierOrder) {
       EXPECT_EQ(world->host.Boxes()[0].text, platform::FromUtf8(body));
       EXPECT_EQ(world->host.Boxes()[1].text, u"订单信息错误，请重新启动程序或者联系客服解决。");
     }
+  }
+}
+
+// "开始下载" pressed while the list is still being fetched: the list that then arrives is shown
+// and can be started; a list that fails leaves nothing behind for the next order's list.
+TEST_F(DownloadPageTest, StartPressedBeforeTheListExists) {
+  for (const bool fetchFails : {false, true}) {
+    SCOPED_TRACE(fetchFails ? "the fetch fails, a new order is paid" : "the stall is released");
+    Open();
+    world->store->SetStall("status", true);
+    world->state.SetOrderSn("H0000000002");
+    WorkerThread task(*world, [&] { page->FetchFileList(); });
+    ASSERT_TRUE(world->host.PumpUntil([&] { return world->RequestCount("/game/status/") == 1; }))
+        << "the status request never reached the store";
+    EXPECT_FALSE(world->host.Find(u"ToDownload")->IsEnabled())
+        << "nothing to start while the list is fetched";
+    page->OnDownloadClicked();  // a click that reaches the page all the same
+    EXPECT_EQ(world->host.Text(u"ToDownload"), u"开始下载");
+    EXPECT_TRUE(world->host.Find(u"ChoiceDir")->IsEnabled());
+    if (fetchFails) {
+      world->store->SetEndpointReply("status", 200, R"({"code":200,"data":{"status":1}})");
+    } else {
+      const json paid = {
+          {"code", 200},
+          {"data", {{"status", 2}, {"files", world->FileList({"game.bin", "readme.txt"})}}}};
+      world->store->SetEndpointReply("status", 200, paid.dump());
+    }
+    world->store->SetStall("status", false);
+    ASSERT_TRUE(world->host.PumpUntil([&] { return task.Finished(); }));
+    if (fetchFails) {
+      EXPECT_EQ(world->host.TabOf(u"MainTablayout"), 0);
+      Build(world->FileList({"game.bin", "readme.txt"}));  // the next order, paid
+    }
+    ASSERT_EQ(List()->GetCount(), 2) << "the list that arrived is not shown";
+    EXPECT_TRUE(world->host.Find(u"ToDownload")->IsEnabled());
+    page->OnDownloadClicked();
+    EXPECT_EQ(world->host.Text(u"ToDownload"), u"暂停下载");
+    ASSERT_TRUE(world->host.PumpUntil([&] { return !exits.empty(); }, std::chrono::seconds(60)))
+        << "the files never arrived";
+    EXPECT_EQ(RowText(0, u"State"), u"下载成功");
+    EXPECT_EQ(RowText(1, u"State"), u"下载成功");
   }
 }
 

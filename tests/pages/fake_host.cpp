@@ -81,7 +81,21 @@ kit::MessageResult FakeHost::Box(std::u16string_view text, std::u16string_view c
   BoxRecord box{std::u16string(text), std::u16string(caption), icon, buttons};
   kit::MessageResult answer =
       buttons == kit::MessageButtons::YesNo ? kit::MessageResult::No : kit::MessageResult::Ok;
-  OnUi([&] { answer = RecordBox(std::move(box)); });
+  OnUi([&] { answer = ShowBox(std::move(box)); });
+  return answer;
+}
+
+void FakeHost::UnownedBox(std::u16string_view text, std::u16string_view caption,
+                          kit::MessageIcon icon) {
+  BoxRecord box{std::u16string(text), std::u16string(caption), icon, kit::MessageButtons::Ok};
+  box.owned = false;
+  OnUi([&] { ShowBox(std::move(box)); });
+}
+
+kit::MessageResult FakeHost::ShowBox(BoxRecord box) {
+  const BoxRecord shown = box;
+  const kit::MessageResult answer = RecordBox(std::move(box));
+  if (whileBoxUp) whileBoxUp(shown);
   return answer;
 }
 

@@ -30,6 +30,7 @@ class FakeHost final : public pages::PageHost {
     std::u16string caption;
     kit::MessageIcon icon = kit::MessageIcon::None;
     kit::MessageButtons buttons = kit::MessageButtons::Ok;
+    bool owned = true;  // false: a box owned by no window
   };
 
   // The constructing thread is the UI thread.
@@ -47,6 +48,8 @@ class FakeHost final : public pages::PageHost {
   void Post(std::function<void()> work) override;
   kit::MessageResult Box(std::u16string_view text, std::u16string_view caption,
                          kit::MessageIcon icon, kit::MessageButtons buttons) override;
+  void UnownedBox(std::u16string_view text, std::u16string_view caption,
+                  kit::MessageIcon icon) override;
   void CloseWithoutAsking() override;
   void OpenOrderHistory() override;
 
@@ -61,6 +64,9 @@ class FakeHost final : public pages::PageHost {
   void Shutdown();
   // Called on each tick of a running timer, as the window's message dispatch would.
   std::function<void(std::uint32_t id)> onTimer;
+  // Called on the UI thread while a box is up, after it has been recorded; the box closes when
+  // it returns. A real box runs a nested loop: the hook may pump (PumpUntil) meanwhile.
+  std::function<void(const BoxRecord& box)> whileBoxUp;
 
   void QueueAnswer(kit::MessageResult answer);
   std::vector<BoxRecord> Boxes() const;
@@ -91,6 +97,7 @@ class FakeHost final : public pages::PageHost {
 
   bool OnUiThread() const { return std::this_thread::get_id() == uiThread_; }
   kit::MessageResult RecordBox(BoxRecord box);
+  kit::MessageResult ShowBox(BoxRecord box);
   // Runs the oldest queued work; false when there is none.
   bool RunOneJob();
   void Note(std::string entry);
