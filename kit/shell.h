@@ -35,26 +35,31 @@ class RecordingShellOpener : public ShellOpener {
 class FolderBrowser {
  public:
   virtual ~FolderBrowser() = default;
-  // The chosen folder, or nothing when the user cancelled.
+  // The chosen folder, or nothing when the user cancelled. The dialog opens at `start` (empty:
+  // where the system likes).
   virtual std::optional<std::u16string> Browse(const WindowImplBase* owner,
-                                               const std::u16string& title) = 0;
+                                               const std::u16string& title,
+                                               const std::u16string& start) = 0;
 };
 void SetFolderBrowser(std::shared_ptr<FolderBrowser> browser);  // null: the real dialog
 std::optional<std::u16string> BrowseForFolder(const WindowImplBase* owner,
-                                              std::u16string_view title);
+                                              std::u16string_view title,
+                                              std::u16string_view start = {});
 
-// Answers from a script (then "cancel"); records the titles asked.
+// Answers from a script (then "cancel"); records the titles asked and where each dialog opened.
 class ScriptedFolderBrowser : public FolderBrowser {
  public:
-  std::optional<std::u16string> Browse(const WindowImplBase* owner,
-                                       const std::u16string& title) override;
+  std::optional<std::u16string> Browse(const WindowImplBase* owner, const std::u16string& title,
+                                       const std::u16string& start) override;
   void QueueAnswer(std::optional<std::u16string> answer);
   std::vector<std::u16string> Titles() const;
+  std::vector<std::u16string> Starts() const;
 
  private:
   mutable std::mutex mutex_;
   std::deque<std::optional<std::u16string>> answers_;
   std::vector<std::u16string> titles_;
+  std::vector<std::u16string> starts_;
 };
 
 }  // namespace kit

@@ -19,16 +19,24 @@ void SaveFolderPanel::UpdateFreeSpace() {
     diskSpace->SetText(download::FreeSpaceText(*bytes));
   }
   if (auto* saveDir = host_.Find<kit::Control>(skin::kSaveDir)) {
-    saveDir->SetText(platform::ToWide(folder, platform::kPathCodePage));
+    ShowFolder(*saveDir, platform::ToWide(folder, platform::kPathCodePage));
   }
+}
+
+void SaveFolderPanel::ShowFolder(kit::Control& saveDir, std::u16string folder) {
+  // The field shows the end of a path too long for it; the whole path is its tool tip.
+  saveDir.SetToolTip(folder);
+  saveDir.SetText(std::move(folder));
 }
 
 void SaveFolderPanel::ChooseSaveFolder() {
   if (host_.Find<kit::Control>(skin::kSaveDir) == nullptr) {
     return;
   }
+  // The dialog opens at the folder the files go to now.
   std::optional<std::u16string> chosen =
-      kit::BrowseForFolder(nullptr, u"请选择您的配置存放文件夹:");
+      kit::BrowseForFolder(nullptr, u"请选择您的配置存放文件夹:",
+                           platform::ToWide(download::SaveFolder(), platform::kPathCodePage));
   if (!chosen) {
     return;
   }
@@ -41,7 +49,7 @@ void SaveFolderPanel::ChooseSaveFolder() {
   download::SetSaveFolder(path);
   // Looked up again: the window may have gone while the folder dialog ran.
   if (auto* saveDir = host_.Find<kit::Control>(skin::kSaveDir)) {
-    saveDir->SetText(*chosen);
+    ShowFolder(*saveDir, *chosen);
   }
   UpdateFreeSpace();
 }

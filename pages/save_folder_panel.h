@@ -1,6 +1,8 @@
 #pragma once
 // The save folder line of the download page: the folder, its free space and the folder choice.
 // UI thread only; the download page freezes the choice once the first download has started.
+#include <string>
+
 #include "pages/page_host.h"
 
 namespace pages {
@@ -15,6 +17,8 @@ class SaveFolderPanel {
   void ChooseSaveFolder();
 
  private:
+  static void ShowFolder(kit::Control& saveDir, std::u16string folder);
+
   PageHost& host_;
 };
 

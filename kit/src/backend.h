@@ -229,7 +229,8 @@ class Backend : public TextEngine {
   virtual MessageResult ShowMessageBox(const MessageBoxRequest& request, NativeWindow* owner) = 0;
   virtual bool OpenWithShell(const std::u16string& target) = 0;
   virtual std::optional<std::u16string> BrowseForFolder(NativeWindow* owner,
-                                                        const std::u16string& title) = 0;
+                                                        const std::u16string& title,
+                                                        const std::u16string& start) = 0;
   // A resource embedded in the program ("ZIPRES", 131); none when absent.
   virtual std::optional<std::string> ReadResource(std::u16string_view type, int id) = 0;
   virtual void SetClipboardText(const std::u16string& text) = 0;

@@ -18,6 +18,24 @@ constexpr std::uint32_t kSelectionColor = 0xFF3399FFu;
 constexpr std::uint32_t kSelectedTextColor = 0xFFFFFFFFu;
 constexpr std::uint32_t kDefaultTextColor = 0xFF333333u;
 constexpr std::uint32_t kDisabledTextColor = 0xFFA0A0A0u;
+
+// Draws the end of `text` that fits `line` behind an ellipsis; `stops` are the text's caret
+// positions.
+void PaintTail(detail::Canvas& canvas, const std::u16string& text, const std::vector<int>& stops,
+               const Rect& line, const detail::TextFormat& format) {
+  static constexpr char16_t kEllipsis[] = u"\u2026";
+  detail::Backend* backend = detail::Backend::Get();
+  const int ellipsis = backend ? backend->MeasureWidth(kEllipsis, format) : 0;
+  const int room = line.Width() - ellipsis;
+  const int textWidth = stops.back();
+  std::size_t from = 0;
+  while (from + 1 < stops.size() && textWidth - stops[from] > room) ++from;
+  // Never split a surrogate pair.
+  if (from < text.size() && text[from] >= 0xDC00 && text[from] <= 0xDFFF) ++from;
+  const std::u16string shown = kEllipsis + text.substr(std::min(from, text.size()));
+  canvas.DrawText(shown, Rect{line.left, line.top, line.right + 1, line.bottom}, format);
+}
+
 }  // namespace
 
 Edit::Edit() { textPadding_ = Rect{4, 0, 4, 0}; }
@@ -110,6 +128,13 @@ void Edit::Paint(detail::Painter& painter) {
   canvas.ClipRect(box);
   detail::TextFormat format =
       detail::MakeTextFormat(GetManager(), GetFontId(), color, 0, false, false, false);
+  if (readOnly_ && !IsFocused() && textWidth > box.Width()) {
+    // A read-only text that does not fit (a long folder path) shows its end, where paths
+    // differ, behind an ellipsis, in whole characters.
+    PaintTail(canvas, text, stops, Rect{box.left, top, box.right, top + line}, format);
+    canvas.Restore();
+    return;
+  }
   canvas.DrawText(text, run, format);
   const auto [start, end] = GetSelection();
   if (IsFocused() && start != end && !stops.empty()) {

@@ -39,6 +39,23 @@ Control* HitIn(Control* control, Point pos, Rect clip) {
   return control;
 }
 
+// As HitIn, but a control that takes no mouse input still counts when it has a tool tip of its
+// own: a read-only field whose text does not fit tells its whole text so.
+Control* ToolTipHit(Control* control, Point pos, Rect clip) {
+  if (!control->IsVisible()) return nullptr;
+  if (!control->IsMouseEnabled() && control->GetToolTip().empty()) return nullptr;
+  const Rect visible = Intersect(control->GetPos(), clip);
+  if (!Contains(visible, pos)) return nullptr;
+  if (auto* container = dynamic_cast<Container*>(control)) {
+    for (int i = container->Container::GetCount() - 1; i >= 0; --i) {
+      Control* child = container->Container::GetItemAt(i);
+      if (Control* hit = ToolTipHit(child, pos, Intersect(visible, container->ChildClip(*child))))
+        return hit;
+    }
+  }
+  return control;
+}
+
 // The control that takes pointer input at `hit`: the first interactive, enabled one outwards.
 Control* InputTarget(Control* hit) {
   for (Control* c = hit; c; c = c->GetParent())
@@ -196,7 +213,8 @@ bool InputRouter::OnKey(const KeyEvent& event) {
 }
 
 std::u16string InputRouter::ToolTipAt(Point pos) const {
-  for (Control* c = HitTest(pos); c; c = c->GetParent())
+  Control* root = manager_.GetRoot();
+  for (Control* c = root ? ToolTipHit(root, pos, root->GetPos()) : nullptr; c; c = c->GetParent())
     if (!c->GetToolTip().empty()) return c->GetToolTip();
   return {};
 }

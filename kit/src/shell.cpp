@@ -18,12 +18,12 @@ bool DesktopOpen(const std::u16string& target) {
   return backend && backend->OpenWithShell(target);
 }
 
-std::optional<std::u16string> DialogBrowse(const WindowImplBase* owner,
-                                           const std::u16string& title) {
+std::optional<std::u16string> DialogBrowse(const WindowImplBase* owner, const std::u16string& title,
+                                           const std::u16string& start) {
   detail::Backend* backend = detail::Backend::Get();
   if (!backend) return std::nullopt;
   return backend->BrowseForFolder(owner && owner->IsWindow() ? &owner->Host()->Native() : nullptr,
-                                  title);
+                                  title, start);
 }
 
 }  // namespace
@@ -65,24 +65,28 @@ void SetFolderBrowser(std::shared_ptr<FolderBrowser> browser) {
 }
 
 std::optional<std::u16string> BrowseForFolder(const WindowImplBase* owner,
-                                              std::u16string_view title) {
+                                              std::u16string_view title,
+                                              std::u16string_view start) {
   std::shared_ptr<FolderBrowser> browser;
   {
     std::lock_guard lock(g_seamMutex);
     browser = g_browser;
   }
   const std::u16string copy(title);
-  if (browser) return browser->Browse(owner, copy);
-  if (Application::IsUiThread()) return DialogBrowse(owner, copy);
+  const std::u16string from(start);
+  if (browser) return browser->Browse(owner, copy, from);
+  if (Application::IsUiThread()) return DialogBrowse(owner, copy, from);
   std::optional<std::u16string> answer;
-  UiDispatcher::Instance().Invoke([&] { answer = DialogBrowse(owner, copy); });
+  UiDispatcher::Instance().Invoke([&] { answer = DialogBrowse(owner, copy, from); });
   return answer;
 }
 
 std::optional<std::u16string> ScriptedFolderBrowser::Browse(const WindowImplBase*,
-                                                            const std::u16string& title) {
+                                                            const std::u16string& title,
+                                                            const std::u16string& start) {
   std::lock_guard lock(mutex_);
   titles_.push_back(title);
+  starts_.push_back(start);
   if (answers_.empty()) return std::nullopt;
   auto answer = answers_.front();
   answers_.pop_front();
@@ -97,6 +101,11 @@ void ScriptedFolderBrowser::QueueAnswer(std::optional<std::u16string> answer) {
 std::vector<std::u16string> ScriptedFolderBrowser::Titles() const {
   std::lock_guard lock(mutex_);
   return titles_;
+}
+
+std::vector<std::u16string> ScriptedFolderBrowser::Starts() const {
+  std::lock_guard lock(mutex_);
+  return starts_;
 }
 
 }  // namespace kit

@@ -6,6 +6,7 @@
 #include "kit/dialog_builder.h"
 #include "kit/message_box.h"
 #include "kit/ui_dispatcher.h"
+#include "open_boxes.h"
 #include "values.h"
 #include "window_host.h"
 
@@ -17,7 +18,19 @@ struct ModalRun {
   ModalLoop* loop = nullptr;
   int code = 0;
   bool ended = false;
+  std::size_t boxDepth = 0;  // the boxes that were up when the run began
 };
+
+namespace {
+
+// The run ends: so do the boxes shown inside it (see open_boxes.h).
+void EndModalRun(ModalRun& run) {
+  run.ended = true;
+  OpenBoxes::CloseAbove(run.boxDepth);
+  if (run.loop) run.loop->Quit();
+}
+
+}  // namespace
 
 void WindowHostDeleter::operator()(WindowHost* host) const {
   if (!host) return;
@@ -39,10 +52,7 @@ WindowImplBase::~WindowImplBase() {
     window->DestroyWindow();
   }
   if (owner_ && !destroyed_) std::erase(owner_->owned_, this);
-  if (modal_ && modal_->loop) {
-    modal_->ended = true;
-    modal_->loop->Quit();
-  }
+  if (modal_ && modal_->loop) detail::EndModalRun(*modal_);
   // Controls go before the window that hosts them.
   paintManager_.AttachRoot(nullptr);
   paintManager_.SetHost(nullptr);
@@ -97,6 +107,7 @@ bool WindowImplBase::IsWindow() const { return host_ != nullptr && !destroyed_; 
 int WindowImplBase::ShowModal() {
   if (!IsWindow()) return -1;
   auto run = std::make_shared<detail::ModalRun>();
+  run->boxDepth = detail::OpenBoxes::Depth();
   modal_ = run;
   const WindowImplBase* self = this;
   // The owner may be destroyed during the run; its liveness token tells.
@@ -123,8 +134,7 @@ int WindowImplBase::ShowModal() {
 void WindowImplBase::PostQuit(int code) {
   if (!modal_) return;
   modal_->code = code;
-  modal_->ended = true;
-  if (modal_->loop) modal_->loop->Quit();
+  detail::EndModalRun(*modal_);
 }
 
 void WindowImplBase::ShowWindow(bool show) {
@@ -144,10 +154,7 @@ void WindowImplBase::DestroyWindow() {
   if (owner_) std::erase(owner_->owned_, this);
   host_->Forget();  // no more posted messages or timer ticks
   host_->Native().Show(false);
-  if (modal_) {
-    modal_->ended = true;
-    if (modal_->loop) modal_->loop->Quit();
-  }
+  if (modal_) detail::EndModalRun(*modal_);
   paintManager_.AttachRoot(nullptr);
   paintManager_.SetHost(nullptr);
   host_.reset();

@@ -2,6 +2,7 @@
 // range rule, the image cache and the spinner.
 #include <gtest/gtest.h>
 
+#include "input_router.h"
 #include "kit_test_support.h"
 
 namespace {
@@ -210,6 +211,41 @@ TEST(ReadOnlyEdit, DragSelectsAndCtrlCCopies) {
   EXPECT_EQ(kittest::ClipboardText(), u"D:\\Games\\Star");
   kittest::KeyClick(host, 'X');
   EXPECT_EQ(edit->GetText(), u"D:\\Games\\Star");
+  window.DestroyWindow();
+  kittest::UseFixtureSkin();
+}
+
+// A read-only field too narrow for its path shows the path's end, where paths differ, and
+// tells the whole path as its tool tip even when it takes no mouse input.
+TEST(ReadOnlyEdit, ALongPathShowsItsEndAndItsToolTip) {
+  auto files = kittest::FixtureFiles();
+  files["EditBox.xml"] =
+      R"(<Window size="300,100"><VerticalLayout>)"
+      R"(<Edit name="Path" readonly="true" mouse="false" width="160" height="30"/><Control/>)"
+      R"(</VerticalLayout></Window>)";
+  kittest::UseSkin(files);
+  RecordingWindow window(u"EditBox.xml");
+  ASSERT_TRUE(window.Create(nullptr, u"edit"));
+  window.ShowWindow(true);
+  auto* edit = window.GetPaintManager().Find<kit::Edit>(u"Path");
+  ASSERT_NE(edit, nullptr);
+  auto shown = [&](const std::u16string& text) {
+    edit->SetText(text);
+    kittest::Pump(5);
+    return kittest::Grab(window, edit->GetPos()).argb;
+  };
+  const std::u16string tail = u"\\下载\\游戏 合集\\第二部";
+  const auto one = shown(u"C:\\users\\someone\\Downloads\\Tarnwick" + tail);
+  const auto other = shown(u"D:\\Program Files\\Elsewhere\\Quite Long" + tail);
+  const auto otherEnd = shown(u"C:\\users\\someone\\Downloads\\Tarnwick\\下载\\游戏 合集\\第三部");
+  EXPECT_EQ(one, other) << "paths that differ only in their start look different";
+  EXPECT_NE(one, otherEnd) << "paths that differ at their end look the same";
+
+  edit->SetToolTip(u"C:\\users\\someone\\Downloads\\Tarnwick" + tail);
+  const kit::Rect r = edit->GetPos();
+  EXPECT_EQ(window.GetPaintManager().Input().ToolTipAt(
+                kit::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
+            u"C:\\users\\someone\\Downloads\\Tarnwick" + tail);
   window.DestroyWindow();
   kittest::UseFixtureSkin();
 }

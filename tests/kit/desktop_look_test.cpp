@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
@@ -13,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "backend.h"
 #include "compositing.h"
 #include "image_cache.h"
 #include "kit_test_support.h"
@@ -216,6 +221,13 @@ TEST_F(DesktopLook, MessageBoxKeepsTextsAndDropsButtonIcons) {
     EXPECT_EQ(box.icon(), QMessageBox::Information);
     EXPECT_EQ(box.buttons().size(), buttons == kit::MessageButtons::YesNo ? 2 : 1);
     for (QAbstractButton* button : box.buttons()) EXPECT_TRUE(button->icon().isNull());
+    QStringList texts;
+    for (QAbstractButton* button : box.buttons()) texts.push_back(button->text());
+    texts.sort();
+    const QStringList expected = buttons == kit::MessageButtons::YesNo
+                                     ? QStringList{QStringLiteral("否"), QStringLiteral("是")}
+                                     : QStringList{QStringLiteral("确定")};
+    EXPECT_EQ(texts, expected) << texts.join(u',').toStdString();
     EXPECT_EQ(box.windowIcon().cacheKey(), icon.cacheKey());
     box.show();
     kittest::Pump(20);
@@ -261,8 +273,86 @@ TEST_F(DesktopLook, MessageBoxEnterTakesTheDefaultAndEscapeTheCancellingButton) 
     bool timedOut = false;
     EXPECT_EQ(AnswerWithKey(c.buttons, c.key, &modal, &timedOut), c.expected) << "key " << c.key;
     EXPECT_FALSE(timedOut) << "the key did not close the box, key " << c.key;
-    EXPECT_TRUE(modal);
+    EXPECT_FALSE(modal) << "a box owned by no window blocks no window";
   }
+}
+
+// A box owned by no window (a transfer's) leaves the program's windows usable while it is up,
+// and when the window's run ends under it (the user closed the window) the box ends with it
+// instead of holding the run.
+TEST_F(DesktopLook, ABoxOwnedByNoWindowLeavesTheWindowUsableAndEndsWithItsRun) {
+  RecordingWindow owner;
+  ASSERT_TRUE(owner.Create(nullptr, u"owner"));
+  owner.ShowWindow(true);
+  kittest::Pump(10);
+  bool boxReturned = false;
+  bool boxUp = false;
+  bool blocked = true;
+  const kittest::OneShot showBox(10, [&] {
+    kit::detail::MessageBoxDialog box(Request(kit::MessageButtons::YesNo), nullptr);
+    EXPECT_EQ(box.Run(), kit::MessageResult::No);
+    boxReturned = true;
+  });
+  const kittest::OneShot look(200, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      boxUp = boxUp || (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible());
+    }
+    blocked = QApplication::activeModalWidget() != nullptr || !owner.IsWindowEnabled();
+    kit::Control* kf = owner.GetPaintManager().FindControl(u"kfBtn");
+    const kit::Rect pos = kf->GetPos();
+    kittest::Click(kittest::SurfaceOf(owner),
+                   kit::Point{(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2});
+    owner.Close();
+  });
+  owner.ShowModal();
+  EXPECT_TRUE(boxUp);
+  EXPECT_FALSE(blocked) << "the box blocked its window";
+  EXPECT_EQ(owner.clicks, (std::vector<std::u16string>{u"kfBtn"}));
+  EXPECT_TRUE(boxReturned) << "the box outlived the window's run";
+}
+
+// A caption longer than the box's text still fits the title bar: the box is as wide as the
+// caption and what a title bar puts beside it (icon, close button, margins).
+TEST_F(DesktopLook, ABoxIsAsWideAsItsCaptionNeeds) {
+  const kit::MessageBoxRequest request{nullptr, u"403", u"发生错误，错误代码：403，请联系客服",
+                                       kit::MessageIcon::Error, kit::MessageButtons::Ok};
+  kit::detail::MessageBoxDialog box(request, nullptr);
+  box.show();
+  kittest::Pump(20);
+  const int caption = QFontMetrics(QApplication::font())
+                          .horizontalAdvance(QStringLiteral("发生错误，错误代码：403，请联系客服"));
+  EXPECT_GE(box.width(), caption + 100) << "caption needs " << caption;
+  box.hide();
+}
+
+// The folder dialog speaks Chinese and opens at the folder it is given.
+TEST_F(DesktopLook, TheFolderDialogIsChineseAndOpensAtTheGivenFolder) {
+  const QString start = QDir::tempPath() + QStringLiteral("/tarnwick 文件夹 测试");
+  QDir().mkpath(start);
+  QString title;
+  QString directory;
+  QStringList buttons;
+  const kittest::OneShot look(200, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    title = dialog->windowTitle();
+    directory = dialog->directory().absolutePath();
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+      if (!button->text().isEmpty()) buttons.push_back(button->text());
+    }
+    dialog->reject();
+  });
+  const auto chosen = kit::detail::Backend::Get()->BrowseForFolder(
+      nullptr, u"请选择您的配置存放文件夹:", start.toStdU16String());
+  EXPECT_FALSE(chosen.has_value());
+  EXPECT_EQ(title, QStringLiteral("请选择您的配置存放文件夹:"));
+  EXPECT_EQ(directory, QDir(start).absolutePath());
+  ASSERT_FALSE(buttons.isEmpty()) << "no folder dialog came up";
+  for (const QString& text : buttons) {
+    EXPECT_NE(text.toStdString(), QString(text).toLatin1().toStdString())
+        << "English on a button: " << text.toStdString();
+  }
+  QDir(start).removeRecursively();
 }
 
 TEST_F(DesktopLook, OwnerlessMessageBoxCarriesTheApplicationIcon) {

@@ -1,11 +1,17 @@
 #include "message_box_dialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QSpacerItem>
 
+#include "open_boxes.h"
 #include "qt_convert.h"
 #include "ui_inbox.h"
 
@@ -56,13 +62,47 @@ MessageBoxDialog::MessageBoxDialog(const MessageBoxRequest& request, QWidget* ow
     setDefaultButton(QMessageBox::Ok);
     setEscapeButton(QMessageBox::Ok);
   }
-  // Some styles put theme icons on the standard buttons; the program's boxes show text only.
-  for (QAbstractButton* button : buttons()) button->setIcon(QIcon());
+  // The program speaks Chinese whatever the desktop's language; some styles put theme icons on
+  // the standard buttons, the program's boxes show text only.
+  const std::pair<QMessageBox::StandardButton, const char16_t*> texts[] = {
+      {QMessageBox::Ok, u"确定"}, {QMessageBox::Yes, u"是"}, {QMessageBox::No, u"否"}};
+  for (const auto& [which, text] : texts) {
+    if (QAbstractButton* shown = button(which)) shown->setText(QString::fromUtf16(text));
+  }
+  for (QAbstractButton* shown : buttons()) shown->setIcon(QIcon());
+  KeepCaptionReadable(request.caption);
+}
+
+void MessageBoxDialog::KeepCaptionReadable(const std::u16string& caption) {
+  // The box is as wide as its text needs; a short text under a longer caption would leave the
+  // window manager a title bar too narrow for it ("错…"). A row as wide as the caption plus what
+  // title bars put beside it (the icon, the close button, margins) keeps it whole.
+  constexpr int kTitleBarExtras = 140;
+  const QFont titleFont = QApplication::font("QWorkspaceTitleBar");
+  const int width = QFontMetrics(titleFont).horizontalAdvance(ToQt(caption)) + kTitleBarExtras;
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
 }
 
 MessageResult MessageBoxDialog::Run() {
   UiInbox::BeforeNestedRun();
-  const int answer = exec();
+  const int cancel = buttons_ == MessageButtons::YesNo ? QMessageBox::No : QMessageBox::Ok;
+  OpenBoxes::Scope open([this, cancel] { done(cancel); });
+  int answer = cancel;
+  if (parentWidget() == nullptr) {
+    // Owned by no window, as the system's box without an owner: the program's windows stay
+    // usable while it is up (a transfer's box must not stop pause, continue or close).
+    setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    if (isVisible()) loop.exec(QEventLoop::DialogExec);
+    answer = result();
+  } else {
+    answer = exec();
+  }
   if (buttons_ == MessageButtons::YesNo)
     return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
   return MessageResult::Ok;

@@ -23,6 +23,8 @@ class MessageBoxDialog : public QMessageBox {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void KeepCaptionReadable(const std::u16string& caption);
+
   MessageButtons buttons_;
 };
 

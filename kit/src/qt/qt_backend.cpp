@@ -1,5 +1,11 @@
 #include "qt_backend.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -7,6 +13,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
@@ -17,6 +25,7 @@
 #include "qt_canvas.h"
 #include "qt_convert.h"
 #include "qt_window.h"
+#include "ui_inbox.h"
 
 namespace kit::detail {
 namespace {
@@ -101,6 +110,12 @@ QtBackend::QtBackend(int& argc, char** argv) : app_(argc, argv) {
                               QStringLiteral("宋体"), QStringLiteral("SimSun")}) {
     QFont::insertSubstitutions(face, cjk);
   }
+  // Qt's own texts (the folder dialog, its messages) in the program's language, whatever the
+  // desktop's; without the translations installed they stay Qt's English.
+  if (qtTexts_.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qtTexts_);
+  }
 }
 
 QtBackend::~QtBackend() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -166,8 +181,10 @@ bool QtBackend::OpenWithShell(const std::u16string& target) {
 }
 
 std::optional<std::u16string> QtBackend::BrowseForFolder(NativeWindow* owner,
-                                                         const std::u16string& title) {
-  const QString dir = QFileDialog::getExistingDirectory(WidgetOf(owner), ToQt(title), QString(),
+                                                         const std::u16string& title,
+                                                         const std::u16string& start) {
+  UiInbox::BeforeNestedRun();  // the dialog runs a loop of its own
+  const QString dir = QFileDialog::getExistingDirectory(WidgetOf(owner), ToQt(title), ToQt(start),
                                                         QFileDialog::ShowDirsOnly);
   if (dir.isEmpty()) return std::nullopt;
   return FromQt(QDir::toNativeSeparators(dir));
@@ -198,8 +215,50 @@ std::vector<int> QtBackend::CaretStops(std::u16string_view text, const FontInfo&
   return QtCaretStops(text, font);
 }
 
+namespace {
+
+// While the application object is made. Qt ends a program whose window system it cannot reach
+// with a fatal message (an abort, after the platform plugin's complaints and a page of advice);
+// the client says it in one line and ends with 1 instead. The messages of a start that succeeds
+// are handed on once it has.
+struct StartupMessages {
+  QtMessageHandler previous = nullptr;
+  std::string program;  // the name the line starts with
+  std::vector<std::pair<QtMsgType, QString>> held;
+};
+StartupMessages* g_startupMessages = nullptr;  // main thread, during the start only
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    const std::string program = g_startupMessages != nullptr ? g_startupMessages->program : "";
+    std::fprintf(stderr,
+                 "%s: 无法打开窗口：没有可用的图形显示（请检查 DISPLAY 或 WAYLAND_DISPLAY）\n",
+                 program.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (g_startupMessages != nullptr) g_startupMessages->held.emplace_back(type, message);
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> CreatePlatformBackend(int& argc, char** argv) {
-  return std::make_unique<QtBackend>(argc, argv);
+  StartupMessages messages;
+  messages.program = argc > 0 && argv[0] != nullptr ? argv[0] : "tarnwick";
+  messages.program = messages.program.substr(messages.program.find_last_of('/') + 1);
+  g_startupMessages = &messages;
+  messages.previous = qInstallMessageHandler(HoldStartupMessage);
+  auto backend = std::make_unique<QtBackend>(argc, argv);
+  qInstallMessageHandler(messages.previous);
+  g_startupMessages = nullptr;
+  for (const auto& [type, text] : messages.held) {
+    if (messages.previous != nullptr) {
+      messages.previous(type, QMessageLogContext(), text);
+    } else {
+      std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+  }
+  return backend;
 }
 
 }  // namespace kit::detail

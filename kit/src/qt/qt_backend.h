@@ -2,6 +2,7 @@
 // The Qt backend: owns the QApplication and makes the kit's native windows, canvases, images,
 // loops, wake-ups, boxes and shell calls out of Qt Widgets.
 #include <QApplication>
+#include <QTranslator>
 
 #include "backend.h"
 
@@ -24,8 +25,8 @@ class QtBackend : public Backend {
   bool IsUiThread() const override;
   MessageResult ShowMessageBox(const MessageBoxRequest& request, NativeWindow* owner) override;
   bool OpenWithShell(const std::u16string& target) override;
-  std::optional<std::u16string> BrowseForFolder(NativeWindow* owner,
-                                                const std::u16string& title) override;
+  std::optional<std::u16string> BrowseForFolder(NativeWindow* owner, const std::u16string& title,
+                                                const std::u16string& start) override;
   std::optional<std::string> ReadResource(std::u16string_view type, int id) override;
   void SetClipboardText(const std::u16string& text) override;
 
@@ -36,6 +37,7 @@ class QtBackend : public Backend {
 
  private:
   QApplication app_;
+  QTranslator qtTexts_;
 };
 
 // The queued event that carries a wake-up (tests drop them to imitate a torn-down loop).

@@ -6,6 +6,7 @@
 #include "ui_inbox.h"
 #include "win32_canvas.h"
 #include "win32_graphics.h"
+#include "win32_message_box.h"
 #include "win32_text.h"
 #include "win32_window.h"
 
@@ -215,31 +216,7 @@ void Win32Backend::ProcessEvents() {
 bool Win32Backend::IsUiThread() const { return GetCurrentThreadId() == uiThread_; }
 
 MessageResult Win32Backend::ShowMessageBox(const MessageBoxRequest& request, NativeWindow* owner) {
-  UINT flags = request.buttons == MessageButtons::YesNo ? MB_YESNO : MB_OK;
-  switch (request.icon) {
-    case MessageIcon::Error:
-      flags |= MB_ICONERROR;
-      break;
-    case MessageIcon::Question:
-      flags |= MB_ICONQUESTION;
-      break;
-    case MessageIcon::Information:
-      flags |= MB_ICONINFORMATION;
-      break;
-    case MessageIcon::Warning:
-      flags |= MB_ICONWARNING;
-      break;
-    case MessageIcon::None:
-      break;
-  }
-  HWND parent = HandleOf(owner);
-  if (!parent) flags |= MB_TASKMODAL | MB_SETFOREGROUND;
-  UiInbox::BeforeNestedRun();  // the box runs a loop of its own
-  const int answer =
-      MessageBoxW(parent, Wide(request.text).c_str(), Wide(request.caption).c_str(), flags);
-  if (request.buttons == MessageButtons::YesNo)
-    return answer == IDYES ? MessageResult::Yes : MessageResult::No;
-  return MessageResult::Ok;
+  return ShowSystemMessageBox(request, HandleOf(owner));
 }
 
 bool Win32Backend::OpenWithShell(const std::u16string& target) {
@@ -253,7 +230,8 @@ bool Win32Backend::OpenWithShell(const std::u16string& target) {
 }
 
 std::optional<std::u16string> Win32Backend::BrowseForFolder(NativeWindow* owner,
-                                                            const std::u16string& title) {
+                                                            const std::u16string& title,
+                                                            const std::u16string& start) {
   ComPtr<IFileOpenDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                               __uuidof(IFileOpenDialog), dialog.PutVoid())))
@@ -262,6 +240,13 @@ std::optional<std::u16string> Win32Backend::BrowseForFolder(NativeWindow* owner,
   dialog->GetOptions(&options);
   dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
   if (!title.empty()) dialog->SetTitle(Wide(title).c_str());
+  if (!start.empty()) {
+    // Opens at the folder the user has now; one that is gone leaves the system's choice.
+    ComPtr<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(Wide(start).c_str(), nullptr, __uuidof(IShellItem),
+                                              folder.PutVoid())))
+      dialog->SetFolder(folder.Get());
+  }
   UiInbox::BeforeNestedRun();  // the dialog runs a loop of its own
   if (FAILED(dialog->Show(HandleOf(owner)))) return std::nullopt;  // cancelled
   ComPtr<IShellItem> item;

@@ -27,8 +27,8 @@ class Win32Backend : public Backend {
   bool IsUiThread() const override;
   MessageResult ShowMessageBox(const MessageBoxRequest& request, NativeWindow* owner) override;
   bool OpenWithShell(const std::u16string& target) override;
-  std::optional<std::u16string> BrowseForFolder(NativeWindow* owner,
-                                                const std::u16string& title) override;
+  std::optional<std::u16string> BrowseForFolder(NativeWindow* owner, const std::u16string& title,
+                                                const std::u16string& start) override;
   std::optional<std::string> ReadResource(std::u16string_view type, int id) override;
   void SetClipboardText(const std::u16string& text) override;
 
