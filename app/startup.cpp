@@ -66,6 +66,9 @@ int RunClient(kit::Application& application, const StartupSources& sources) {
     }
     // Before the queue stops: its task may be waiting on the store or on the UI thread.
     frame.Shutdown();
+    if (sources.onMainWindowRunEnded) {
+      sources.onMainWindowRunEnded();
+    }
   }
 
   // The queue's tasks work on the main window: the queue ends first, then the window.

@@ -24,6 +24,9 @@ struct StartupSources {
   std::function<std::string()> skinArchive;             // the embedded skin ZIP, or empty
   // Called once the main window exists, before its modal run (tests drive the window from here).
   std::function<void()> onMainWindowCreated;
+  // Called once the main window's run has ended and the UI thread takes no more work, while the
+  // window still exists (tests end their own threads that look at it here).
+  std::function<void()> onMainWindowRunEnded;
 
   static StartupSources ForThisMachine();
 };

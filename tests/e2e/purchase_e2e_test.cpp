@@ -299,6 +299,77 @@ TEST(EndToEnd, StartUpFailuresEndWithTheirExitCodes) {
   }
 }
 
+// However the client ends, the walk ends with it, with the walk's own exit code: a fatal box
+// from the store, and the box of files that failed.
+TEST(EndToEnd, TheWalkEndsWithEveryEndingOfTheClient) {
+  struct Case {
+    const char* what;
+    const char* productReply;  // null: the scenario's product
+    const char* failingFile;   // null: every file arrives
+    std::string lastBox;
+  } cases[] = {
+      {"fatal-product", R"({"code":404,"message":"商品已下架","data":null})", nullptr,
+       "发生错误 | 商品已下架"},
+      {"failed-file", nullptr, "trainer.bin",
+       "发生错误 | 部分文件下载失败，请重新打开程序继续下载。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json scenario = Scenario();
+    if (c.failingFile != nullptr) {
+      for (json& file : scenario["files"]) {
+        if (file["file"] == c.failingFile) file["fault"] = {{"status", 404}};
+      }
+    }
+    auto store = testsupport::DemoStore::Start(scenario);
+    if (c.productReply != nullptr) store->SetEndpointReply("game", 200, c.productReply);
+    const fs::path out = fs::path(E2E_OUT_DIR) / "endings" / c.what;
+    fs::remove_all(out);
+    EXPECT_EQ(Walk(store.get(), out, {"--no-pause"}), 4) << ReadFile(out / "stdout.txt");
+    const auto boxes = Lines(out / "boxes.txt");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), c.lastBox);
+  }
+}
+
+// Started where no display can be reached, the client says so in one line and ends with 1
+// (not with Qt's abort).
+TEST(EndToEnd, WithoutADisplayTheClientSaysSoAndEnds) {
+  const fs::path out = fs::path(E2E_OUT_DIR) / "no-display";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        entry.rfind("QT_QPA_PLATFORM=", 0) == 0) {
+      continue;
+    }
+    environment.push_back(entry);
+  }
+  environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(LSAN_SUPPRESSIONS));
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = TARNWICK_PATH;
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string output = (out / "stderr.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const std::optional<int> status = WaitForChild(pid, std::chrono::seconds(60));
+  if (!status) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(status.has_value()) << "the client did not end without a display";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  const auto lines = Lines(out / "stderr.txt");
+  ASSERT_EQ(lines.size(), 1u) << ReadFile(out / "stderr.txt");
+  EXPECT_NE(lines[0].find("DISPLAY"), std::string::npos) << lines[0];
+}
+
 }  // namespace
 
 // An order of any size: 2,000 files of 64 KiB through the real window, every file checked byte

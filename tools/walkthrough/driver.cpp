@@ -38,6 +38,14 @@ std::u16string Driver::TextOf(std::u16string_view name) {
   return text;
 }
 
+bool Driver::IsVisible(std::u16string_view name) {
+  bool visible = true;  // a window that is gone has ended the walk by other means
+  OnUi([&] {
+    if (auto* control = frame_.GetPaintManager().FindControl(name)) visible = control->IsVisible();
+  });
+  return visible;
+}
+
 void Driver::Click(std::u16string_view name) {
   Log("click " + platform::ToUtf8(name));
   OnUi([&] {
@@ -136,9 +144,16 @@ bool Driver::Download() {
     Capture("7-download-paused");
     Click(u"ToDownload");
   }
-  // The end of all files ends the process from the transfer thread (see main.cpp); waiting
-  // here past the time-out means some file did not arrive.
-  Step("the end of all files", [] { return false; });
+  // The end of all files hides the button; when every file arrived, the client then ends the
+  // process itself (see main.cpp) right after its box. Still waiting here some seconds later
+  // means it ended with the box of files that failed, and the walk failed.
+  if (!Step("the end of all files", [&] { return !IsVisible(u"ToDownload"); })) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline &&
+         !kit::UiDispatcher::Instance().IsShutDown()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Log("FAILED: the client did not end itself after the end of all files");
   return false;
 }
 

@@ -42,6 +42,7 @@ class Driver {
   bool OnUi(const std::function<void()>& fn);
   int TabOf(std::u16string_view name);
   std::u16string TextOf(std::u16string_view name);
+  bool IsVisible(std::u16string_view name);
   void Click(std::u16string_view name);
   void Capture(const std::string& name);
   bool Pay();

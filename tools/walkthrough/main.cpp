@@ -192,6 +192,12 @@ int main(int argc, char** argv) {
       if (!walked || stopAtProduct) frame.PostMessage(kit::kWmClose);
     });
   };
+  // However the client's run ended (the end of all files, a failure box, a fatal box, a close),
+  // the driver is done with the window before the window goes: the dispatcher has stopped, so
+  // every look it still takes returns at once.
+  sources.onMainWindowRunEnded = [&] {
+    if (driverThread.joinable()) driverThread.join();
+  };
 
   const int exitCode = app::RunClient(application, sources);
   if (driverThread.joinable()) driverThread.join();
