@@ -1,10 +1,12 @@
 #pragma once
 // Everything the program's windows use from the kit.
 #include "kit/application.h"
+#include "kit/combo.h"
 #include "kit/containers.h"
 #include "kit/control.h"
 #include "kit/controls.h"
 #include "kit/dialog_builder.h"
+#include "kit/edit.h"
 #include "kit/lists.h"
 #include "kit/markup.h"
 #include "kit/menu.h"

@@ -2,7 +2,7 @@
 
 #include "backend.h"
 #include "input_router.h"
-#include "kit/lists.h"
+#include "kit/combo.h"
 #include "kit/paint_manager.h"
 #include "painter.h"
 #include "values.h"

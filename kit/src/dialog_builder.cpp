@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "kit/application.h"
+#include "kit/combo.h"
 #include "kit/containers.h"
 #include "kit/controls.h"
+#include "kit/edit.h"
 #include "kit/lists.h"
 #include "kit/menu.h"
 #include "kit/paint_manager.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "backend.h"
-#include "kit/controls.h"
+#include "kit/edit.h"
 #include "kit/paint_manager.h"
 #include "painter.h"
 #include "values.h"
