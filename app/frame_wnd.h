@@ -69,9 +69,6 @@ class CFrameWnd : public kit::WindowImplBase, public Util::Singleton<CFrameWnd> 
 
   // Hands a UTF-8 link from the store to the desktop's opener (web addresses only).
   void OpenLink(const std::string& utf8Link);
-  // True when a link may be handed to the desktop: http and https only, since the desktop would
-  // open or run anything else (a local program, a file: path).
-  static bool IsOpenableLink(std::u16string_view link);
   // The service menu opened last (null before the first click).
   kit::MenuWnd* MenuWindow() const { return menu_.get(); }
 

@@ -57,13 +57,9 @@ void CFrameWnd::OnMenuCommand(kit::WParam wParam) {
   }
 }
 
-bool CFrameWnd::IsOpenableLink(std::u16string_view link) {
-  return kit::NameStartsWith(link, u"https://") || kit::NameStartsWith(link, u"http://");
-}
-
 void CFrameWnd::OpenLink(const std::string& utf8Link) {
   const std::u16string link = platform::FromUtf8(utf8Link);
-  if (link.empty() || !IsOpenableLink(link)) {
+  if (!kit::IsWebLink(link)) {
     return;
   }
   kit::OpenWithShell(link);

@@ -9,6 +9,10 @@
 
 namespace kit {
 
+namespace detail {
+class PopupList;
+}
+
 // Drop-down list of ListLabelElement entries. Selecting an entry notifies "itemselect"
 // (wParam new index, lParam old index).
 class Combo : public Container {
@@ -42,8 +46,8 @@ class Combo : public Container {
   void LayoutChildren(Rect area) override;
 
  private:
-  struct DropDown;
-  std::unique_ptr<DropDown> dropDown_;
+  // The drop-down list: a popup window of the kit, made when it first opens.
+  std::unique_ptr<detail::PopupList> dropDown_;
   int curSel_ = -1;
   StateImages images_;
   Rect itemTextPadding_;

@@ -18,6 +18,7 @@ class WindowImplBase;
 
 namespace detail {
 class Canvas;
+class ControlServices;
 class InputRouter;
 class WindowHost;
 struct ImageCache;
@@ -63,6 +64,10 @@ class PaintManager {
   std::unique_ptr<Control> DetachRoot();
   void SetHost(detail::WindowHost* host);  // the window the controls are drawn in
   detail::WindowHost* Host() const { return host_; }
+  // Text measuring, tickers and the clipboard for the controls: the host's, else the running
+  // application's (a tree built without a window); null when there is neither.
+  detail::ControlServices* Services() const;
+  void SetServices(detail::ControlServices* services) { services_ = services; }
   // Asks the window to repaint `rect` (window coordinates).
   void Invalidate(const Rect& rect);
   // Draws the control tree into `dirty` of the window; `roundCorner` cuts the root's corners.
@@ -88,6 +93,7 @@ class PaintManager {
   std::unique_ptr<detail::LayoutDefaults> defaults_;
   std::unique_ptr<detail::InputRouter> input_;
   detail::WindowHost* host_ = nullptr;
+  detail::ControlServices* services_ = nullptr;
   Rect clientRect_;
   bool inLayout_ = false;
   bool layoutAgain_ = false;

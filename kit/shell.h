@@ -16,11 +16,16 @@ class WindowImplBase;
 class ShellOpener {
  public:
   virtual ~ShellOpener() = default;
-  // A URL ("https://…") or a local path. True when the desktop accepted it.
+  // An http(s) link or an existing folder's absolute path. True when the desktop accepted it.
   virtual bool Open(const std::u16string& target) = 0;
 };
 void SetShellOpener(std::shared_ptr<ShellOpener> opener);  // null: the desktop's
+// Opens an http(s) link ("https://host/…") or an existing folder given by an absolute path;
+// anything else (a program, a document, another scheme, a relative or network path) is refused
+// on every system and reaches no opener (false).
 bool OpenWithShell(std::u16string_view target);
+// True for the http(s) links OpenWithShell opens.
+bool IsWebLink(std::u16string_view target);
 
 class RecordingShellOpener : public ShellOpener {
  public:

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/dialog_builder.h"
 #include "kit/notify.h"
 #include "kit/paint_manager.h"
 #include "kit/types.h"
@@ -109,8 +110,13 @@ class WindowImplBase {
   bool fatalWithoutLayout_ = true;
   // Set before Create: a popup window (topmost, no task bar entry, closes when clicked away).
   bool popup_ = false;
+  // Builds the window's controls and gives its attributes (size, caption, shadow...). The default
+  // builds the layout file GetSkinFile(); a window made in code (a drop-down list) builds its own.
+  virtual std::unique_ptr<Control> BuildRoot(DialogBuilder::WindowAttributes& attributes);
   // Moves the window's top-left to `screen`; grows the window by `extra` (the content follows).
   void MoveWindowTo(Point screen);
+  // The same, moved inside the work area of the window's monitor as far as needed.
+  void MoveWindowInside(Point screen);
   void ResizeClient(Size extra);
 
  private:

@@ -1,6 +1,8 @@
 #include "pages/download_page.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "download/downloader.h"
@@ -220,10 +222,20 @@ void DownloadPage::OnDownloadClicked() {
   button->SetEnabled(true);
 }
 
-void DownloadPage::OnOpenDirClicked() {
-  std::string folder = download::SaveFolder();
-  if (folder.empty()) folder = ".";
-  kit::OpenWithShell(platform::ToWide(folder, platform::kPathCodePage));
+void DownloadPage::OnOpenDirClicked() { OpenFolder(download::SaveFolder()); }
+
+void DownloadPage::OpenFolder(const std::string& folder) {
+  // Without a save folder the files land in the current folder. The shell is handed its
+  // absolute path: a relative one ("." above all) means something else to each system's shell,
+  // so the kit opens none.
+  std::string shown = folder;
+  if (shown.empty()) {
+    std::error_code error;
+    const std::u8string current = std::filesystem::current_path(error).u8string();
+    if (error) return;
+    shown.assign(current.begin(), current.end());
+  }
+  kit::OpenWithShell(platform::ToWide(shown, platform::kPathCodePage));
 }
 
 void DownloadPage::RunAllFinishedSequence(bool anyFailed) {
@@ -247,8 +259,7 @@ void DownloadPage::RunAllFinishedSequence(bool anyFailed) {
   }
   // The folder the files are in: for a portable copy that is its own folder, for an installed
   // program the user's download folder, never the system's program folder.
-  const std::string folder = download::SaveFolder();
-  kit::OpenWithShell(platform::ToWide(folder.empty() ? "." : folder, platform::kPathCodePage));
+  OpenFolder(download::SaveFolder());
   exitProcess_(0);
 }
 

@@ -98,6 +98,8 @@ class DownloadPage {
   };
 
   void BuildRows(const std::vector<store::FileEntry>& entries);
+  // `folder` with the shell (the current folder, absolute, when it is empty).
+  void OpenFolder(const std::string& folder);
   // UI thread: "开始下载" is active once there are rows to start.
   void UpdateDownloadButton();
   bool HasFilesToStart() const;

@@ -6,6 +6,10 @@
 // the wake-up of the UI thread, message boxes, the shell and the program's resources.
 //
 // Coordinates are logical pixels; a canvas scales to the screen's density itself.
+// What the kit's behaviour is (when a popup closes, what the shell may open, where text sits in
+// its box, what runs before a nested loop) is decided above the seam, once; a backend only
+// carries it out. In particular the core readies the UI thread's queues before it calls anything
+// that runs a nested loop (ModalLoop::Run, ShowMessageBox, BrowseForFolder).
 // Threads: everything here runs on the UI thread, except Waker::Wake (any thread).
 #include <cstdint>
 #include <functional>
@@ -18,6 +22,7 @@
 #include "kit/markup.h"
 #include "kit/message_box.h"
 #include "kit/types.h"
+#include "shell_target.h"
 
 namespace kit::detail {
 
@@ -38,6 +43,15 @@ struct TextFormat {
   bool multiline = false;
   bool ellipsis = false;  // one line cut with "…" where it does not fit
   FontLookup fonts;
+};
+
+// How much room a text takes laid out at a width: lines wrapped there (multiline) or cut with "…"
+// (ellipsis), each line set within the width by the format's horizontal alignment; `left` is
+// where the leftmost line begins within the width. Fractional logical pixels, as laid out.
+struct TextExtent {
+  double left = 0;
+  double width = 0;
+  double height = 0;
 };
 
 class Canvas {
@@ -62,7 +76,11 @@ class Canvas {
   // `source` in the image's device pixels; smooth scaling.
   virtual void DrawImage(const Image& image, const Rect& source, const Rect& dest,
                          double opacity) = 0;
-  virtual void DrawText(std::u16string_view text, const Rect& box, const TextFormat& format) = 0;
+  // Draws `text` laid out at `width` as TextEngine::Measure lays it out, the layout's top-left at
+  // (x, y), clipped to `clip`. The canvas places nothing itself: where a text sits in its box is
+  // the kit's (text_placement.h); format.align's vertical bits are not read here.
+  virtual void DrawText(std::u16string_view text, double x, double y, int width, const Rect& clip,
+                        const TextFormat& format) = 0;
 };
 
 // Measuring with the same engine the canvas draws with.
@@ -71,9 +89,8 @@ class TextEngine {
   virtual ~TextEngine() = default;
   // Width of `text` on one line.
   virtual int MeasureWidth(std::u16string_view text, const TextFormat& format) = 0;
-  // The rectangle the whole text takes when laid out in `box` (before eliding or clipping).
-  virtual Rect LayoutBounds(std::u16string_view text, const Rect& box,
-                            const TextFormat& format) = 0;
+  // The room the text takes laid out at `width` (see TextExtent).
+  virtual TextExtent Measure(std::u16string_view text, int width, const TextFormat& format) = 0;
   virtual int LineHeight(const FontInfo& font) = 0;
   // The x offset of every caret stop of plain `text` on one line: size() + 1 values from 0.
   virtual std::vector<int> CaretStops(std::u16string_view text, const FontInfo& font) = 0;
@@ -168,8 +185,9 @@ class NativeWindow {
   virtual void MoveTo(Point screen) = 0;
   // Screen rectangle of the whole window.
   virtual Rect FrameRect() const = 0;
-  // Centres the window on `owner`, or on its screen's work area without one.
-  virtual void CenterOn(const NativeWindow* owner) = 0;
+  // The work area (the screen less the task bar and docks) of the monitor the window is on, or
+  // nearest to, in the coordinates of FrameRect.
+  virtual Rect WorkArea() const = 0;
   virtual Point ClientToScreen(Point client) const = 0;
   virtual void Invalidate(const Rect& rect) = 0;
   virtual void SetCursor(Cursor cursor) = 0;
@@ -207,7 +225,17 @@ class Ticker {
   virtual bool IsActive() const = 0;
 };
 
-class Backend : public TextEngine {
+// What the controls of a window ask of the system besides drawing: measuring text with the
+// canvas's engine, tickers for animations and the clipboard. The window host hands it to its
+// controls through their paint manager, so no control reaches for the process-wide backend and a
+// control tree can be measured with an engine of a test's own.
+class ControlServices : public TextEngine {
+ public:
+  virtual std::unique_ptr<Ticker> CreateTicker(std::function<void()> onTick) = 0;
+  virtual void SetClipboardText(const std::u16string& text) = 0;
+};
+
+class Backend : public ControlServices {
  public:
   // The backend of the running Application; null before it and after it.
   static Backend* Get();
@@ -223,17 +251,16 @@ class Backend : public TextEngine {
                                              std::optional<std::uint32_t> background) = 0;
   virtual std::unique_ptr<ModalLoop> CreateModalLoop() = 0;
   virtual std::shared_ptr<Waker> CreateWaker(std::function<void()> onWake) = 0;
-  virtual std::unique_ptr<Ticker> CreateTicker(std::function<void()> onTick) = 0;
   virtual void ProcessEvents() = 0;
   virtual bool IsUiThread() const = 0;
   virtual MessageResult ShowMessageBox(const MessageBoxRequest& request, NativeWindow* owner) = 0;
-  virtual bool OpenWithShell(const std::u16string& target) = 0;
+  // `target` is what ClassifyShellTarget let through as `kind` (a Link or a Folder), unchanged.
+  virtual bool OpenWithShell(ShellTarget kind, const std::u16string& target) = 0;
   virtual std::optional<std::u16string> BrowseForFolder(NativeWindow* owner,
                                                         const std::u16string& title,
                                                         const std::u16string& start) = 0;
   // A resource embedded in the program ("ZIPRES", 131); none when absent.
   virtual std::optional<std::string> ReadResource(std::u16string_view type, int id) = 0;
-  virtual void SetClipboardText(const std::u16string& text) = 0;
 };
 
 // The backend this build links; owns the system's application object.

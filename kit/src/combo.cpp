@@ -1,134 +1,18 @@
 #include <algorithm>
 
-#include "backend.h"
 #include "input_router.h"
 #include "kit/combo.h"
 #include "kit/paint_manager.h"
+#include "kit/window.h"
 #include "painter.h"
+#include "popup_list.h"
 #include "values.h"
-#include "window_host.h"
 
 namespace kit {
 
 using detail::EqualsNoCase;
 
-namespace {
-constexpr int kDefaultRowHeight = 30;
-constexpr std::uint32_t kPopupBorder = 0xFFC8C8C8u;
-constexpr std::uint32_t kPopupSelected = 0xFFF0F4FAu;
-}  // namespace
-
-// The drop-down box of a combo: a popup window of its own listing the entries, drawn and hit by
-// the kit. It closes when an entry is picked, on Escape, or when the user clicks elsewhere.
-struct Combo::DropDown : detail::NativeWindowEvents {
-  explicit DropDown(Combo* owner) : combo(owner) {}
-  ~DropDown() override { window.reset(); }
-
-  int RowHeight(int index) const {
-    Control* item = combo->GetItemAt(index);
-    return item && item->GetFixedHeight() > 0 ? item->GetFixedHeight() : kDefaultRowHeight;
-  }
-  int RowAt(int y) const {
-    int top = 1;
-    for (int i = 0; i < combo->GetCount(); ++i) {
-      const int h = RowHeight(i);
-      if (y >= top && y < top + h) return i;
-      top += h;
-    }
-    return -1;
-  }
-  int TotalHeight() const {
-    int total = 2;
-    for (int i = 0; i < combo->GetCount(); ++i) total += RowHeight(i);
-    return total;
-  }
-  void Hide() {
-    if (window) window->Show(false);
-    hot = -1;
-    combo->Invalidate();
-  }
-  void Repaint() {
-    if (!window) return;
-    const Size size = window->ClientSize();
-    window->Invalidate(Rect{0, 0, size.cx, size.cy});
-  }
-  // Picks row `row` (the drop-down closes first: the notification may change the combo).
-  void Pick(int row) {
-    Hide();
-    if (row >= 0) combo->SelectItem(row, true);
-  }
-
-  void OnPaint(detail::Canvas& canvas, const Rect&) override {
-    const Size size = window->ClientSize();
-    const Rect whole{0, 0, size.cx, size.cy};
-    canvas.FillRect(whole, 0xFFFFFFFFu);
-    canvas.StrokeRect(whole, kPopupBorder, 1);
-    int top = 1;
-    for (int i = 0; i < combo->GetCount(); ++i) {
-      Control* item = combo->GetItemAt(i);
-      const int h = RowHeight(i);
-      const Rect row{1, top, size.cx - 1, top + h};
-      if (i == hot)
-        canvas.FillRect(row, hotColor);
-      else if (i == combo->GetCurSel())
-        canvas.FillRect(row, kPopupSelected);
-      detail::Painter painter(canvas, combo->GetManager(), row);
-      painter.Text(item->GetText(),
-                   detail::Inflate(row, -textPadding.left, -textPadding.top, -textPadding.right,
-                                   -textPadding.bottom),
-                   item->GetFontId() >= 0 ? item->GetFontId() : font,
-                   item->GetTextColor() ? item->GetTextColor() : textColor, detail::kAlignLeft,
-                   false, false, true);
-      top += h;
-    }
-  }
-  void OnPointer(const detail::PointerEvent& event) override {
-    const int row = RowAt(event.pos.y);
-    if (event.action == detail::PointerAction::Move && row != hot) {
-      hot = row;
-      Repaint();
-    } else if (event.action == detail::PointerAction::Release &&
-               event.button == detail::MouseButton::Left) {
-      Pick(row);
-    }
-  }
-  bool OnKey(const detail::KeyEvent& key) override {
-    const int count = combo->GetCount();
-    switch (key.key) {
-      case detail::Key::Escape:
-        Hide();
-        return true;
-      case detail::Key::Up:
-      case detail::Key::Down: {
-        const int from = hot >= 0 ? hot : combo->GetCurSel();
-        hot = std::clamp(from + (key.key == detail::Key::Up ? -1 : 1), 0, std::max(0, count - 1));
-        Repaint();
-        return true;
-      }
-      case detail::Key::Enter:
-      case detail::Key::Space:
-        Pick(hot);
-        return true;
-      default:
-        return false;
-    }
-  }
-  void OnCloseRequest() override { Hide(); }
-  void OnTimer(std::uint32_t) override {}
-  void OnActivation(bool) override {}
-  void OnDpiChanged() override { Repaint(); }
-  std::u16string ToolTipAt(Point) override { return {}; }
-
-  Combo* combo;
-  std::unique_ptr<detail::NativeWindow> window;
-  int hot = -1;
-  Rect textPadding;
-  int font = -1;
-  std::uint32_t textColor = 0xFF333333u;
-  std::uint32_t hotColor = 0xFFE8F0FEu;
-};
-
-Combo::Combo() : dropDown_(std::make_unique<DropDown>(this)) {
+Combo::Combo() {
   itemTextPadding_ = Rect{4, 0, 4, 0};
   textPadding_ = Rect{6, 0, 20, 0};
 }
@@ -177,37 +61,23 @@ std::u16string Combo::GetText() const {
 
 void Combo::ShowDropDown() {
   PaintManager* manager = GetManager();
-  detail::WindowHost* host = manager ? manager->Host() : nullptr;
-  detail::Backend* backend = detail::Backend::Get();
-  if (!host || !backend || !IsEnabled() || GetCount() == 0) return;
-  DropDown& drop = *dropDown_;
-  drop.textPadding = itemTextPadding_;
-  drop.font = itemFont_ >= 0 ? itemFont_ : GetFontId();
-  if (itemTextColor_) drop.textColor = itemTextColor_;
-  if (itemHotBkColor_) drop.hotColor = itemHotBkColor_;
-  drop.hot = -1;
+  WindowImplBase* window = manager ? manager->GetWindow() : nullptr;
+  if (!window || !window->IsWindow() || !IsEnabled() || GetCount() == 0) return;
+  if (!dropDown_) dropDown_ = std::make_unique<detail::PopupList>(*this);
+  detail::PopupListStyle style;
+  style.textPadding = itemTextPadding_;
+  style.font = itemFont_ >= 0 ? itemFont_ : GetFontId();
+  if (itemTextColor_) style.textColor = itemTextColor_;
+  if (itemHotBkColor_) style.hotColor = itemHotBkColor_;
   const int width = dropBoxSize_.cx > 0 ? dropBoxSize_.cx : GetPos().Width();
-  const int total = drop.TotalHeight();
-  const int height = dropBoxSize_.cy > 0 ? std::min(total, dropBoxSize_.cy) : total;
-  if (!drop.window) {
-    detail::NativeWindowOptions options;
-    options.popup = true;
-    options.size = Size{width, height};
-    options.owner = &host->Native();
-    options.className = u"ComboDropDown";
-    drop.window = backend->CreateNativeWindow(drop, options);
-  }
-  drop.window->Resize(Size{width, height});
-  drop.window->MoveTo(host->Native().ClientToScreen(Point{GetPos().left, GetPos().bottom}));
-  drop.window->Show(true);
-  Invalidate();
+  if (dropDown_->Open(*window, style, width, dropBoxSize_.cy)) Invalidate();
 }
 
 void Combo::HideDropDown() {
-  if (IsDroppedDown()) dropDown_->Hide();
+  if (dropDown_) dropDown_->Hide();
 }
 
-bool Combo::IsDroppedDown() const { return dropDown_->window && dropDown_->window->IsVisible(); }
+bool Combo::IsDroppedDown() const { return dropDown_ && dropDown_->IsOpen(); }
 
 void Combo::SetAttribute(std::u16string_view name, std::u16string_view value) {
   auto is = [&](std::u16string_view n) { return EqualsNoCase(name, n); };

@@ -185,9 +185,9 @@ LoadingSpinner::~LoadingSpinner() {
 
 void LoadingSpinner::Start() {
   if (!ticker_->timer) {
-    detail::Backend* backend = detail::Backend::Get();
-    if (!backend) return;
-    ticker_->timer = backend->CreateTicker([this] {
+    detail::ControlServices* services = GetManager() ? GetManager()->Services() : nullptr;
+    if (!services) return;
+    ticker_->timer = services->CreateTicker([this] {
       frame_ = (frame_ + 1) % std::max(1, frameCount_);
       Invalidate();
     });

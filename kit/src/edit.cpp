@@ -21,11 +21,10 @@ constexpr std::uint32_t kDisabledTextColor = 0xFFA0A0A0u;
 
 // Draws the end of `text` that fits `line` behind an ellipsis; `stops` are the text's caret
 // positions.
-void PaintTail(detail::Canvas& canvas, const std::u16string& text, const std::vector<int>& stops,
-               const Rect& line, const detail::TextFormat& format) {
+void PaintTail(detail::Canvas& canvas, detail::TextEngine* engine, const std::u16string& text,
+               const std::vector<int>& stops, const Rect& line, const detail::TextFormat& format) {
   static constexpr char16_t kEllipsis[] = u"\u2026";
-  detail::Backend* backend = detail::Backend::Get();
-  const int ellipsis = backend ? backend->MeasureWidth(kEllipsis, format) : 0;
+  const int ellipsis = engine ? engine->MeasureWidth(kEllipsis, format) : 0;
   const int room = line.Width() - ellipsis;
   const int textWidth = stops.back();
   std::size_t from = 0;
@@ -33,7 +32,8 @@ void PaintTail(detail::Canvas& canvas, const std::u16string& text, const std::ve
   // Never split a surrogate pair.
   if (from < text.size() && text[from] >= 0xDC00 && text[from] <= 0xDFFF) ++from;
   const std::u16string shown = kEllipsis + text.substr(std::min(from, text.size()));
-  canvas.DrawText(shown, Rect{line.left, line.top, line.right + 1, line.bottom}, format);
+  detail::DrawTextIn(canvas, engine, shown, Rect{line.left, line.top, line.right + 1, line.bottom},
+                     format);
 }
 
 }  // namespace
@@ -72,10 +72,10 @@ Rect Edit::TextRect() const {
 }
 
 std::vector<int> Edit::Stops() const {
-  detail::Backend* backend = detail::Backend::Get();
+  detail::TextEngine* engine = detail::EngineOf(GetManager());
   const std::u16string text = GetText();
-  if (!backend) return std::vector<int>(text.size() + 1, 0);
-  return backend->CaretStops(text, detail::FontFor(GetManager(), GetFontId()));
+  if (!engine) return std::vector<int>(text.size() + 1, 0);
+  return engine->CaretStops(text, detail::FontFor(GetManager(), GetFontId()));
 }
 
 int Edit::CaretAt(int x) const {
@@ -117,6 +117,7 @@ void Edit::Paint(detail::Painter& painter) {
   const Rect box = TextRect();
   if (box.IsEmpty()) return;
   detail::Canvas& canvas = painter.Raw();
+  detail::TextEngine* engine = detail::EngineOf(GetManager());
   std::uint32_t color = GetTextColor() ? GetTextColor() : kDefaultTextColor;
   if (!IsEnabled()) color = disabledTextColor_ ? disabledTextColor_ : kDisabledTextColor;
   const int line = detail::LineHeight(GetManager(), GetFontId());
@@ -131,11 +132,11 @@ void Edit::Paint(detail::Painter& painter) {
   if (readOnly_ && !IsFocused() && textWidth > box.Width()) {
     // A read-only text that does not fit (a long folder path) shows its end, where paths
     // differ, behind an ellipsis, in whole characters.
-    PaintTail(canvas, text, stops, Rect{box.left, top, box.right, top + line}, format);
+    PaintTail(canvas, engine, text, stops, Rect{box.left, top, box.right, top + line}, format);
     canvas.Restore();
     return;
   }
-  canvas.DrawText(text, run, format);
+  detail::DrawTextIn(canvas, engine, text, run, format);
   const auto [start, end] = GetSelection();
   if (IsFocused() && start != end && !stops.empty()) {
     const Rect selected{box.left - scroll_ + stops[static_cast<std::size_t>(start)], top,
@@ -143,7 +144,7 @@ void Edit::Paint(detail::Painter& painter) {
     canvas.FillRect(detail::Intersect(selected, box), kSelectionColor);
     canvas.ClipRect(selected);
     format.color = kSelectedTextColor;
-    canvas.DrawText(text, run, format);
+    detail::DrawTextIn(canvas, engine, text, run, format);
   }
   if (IsFocused() && !readOnly_ && IsEnabled() && !stops.empty()) {
     const int x = box.left - scroll_ + stops[static_cast<std::size_t>(caret_)];
@@ -184,9 +185,9 @@ bool Edit::OnKey(const detail::KeyEvent& key) {
   }
   if (key.ctrl && key.letter == u'C') {
     if (start != end) {
-      if (detail::Backend* backend = detail::Backend::Get())
-        backend->SetClipboardText(GetText().substr(static_cast<std::size_t>(start),
-                                                   static_cast<std::size_t>(end - start)));
+      if (detail::ControlServices* services = GetManager() ? GetManager()->Services() : nullptr)
+        services->SetClipboardText(GetText().substr(static_cast<std::size_t>(start),
+                                                    static_cast<std::size_t>(end - start)));
     }
     return true;
   }

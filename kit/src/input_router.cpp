@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "geometry.h"
 #include "kit/containers.h"
 #include "kit/control.h"
 #include "kit/paint_manager.h"
-#include "painter.h"
 
 namespace kit::detail {
 

@@ -98,7 +98,7 @@ bool MenuWnd::Init(std::u16string_view layoutFile, Point screenPoint, WindowImpl
   target_ = &target;
   if (!Create(&target, u"")) return false;
   FitWidthToItems();
-  MoveWindowTo(screenPoint);
+  MoveWindowInside(screenPoint);
   ShowWindow(true);
   return true;
 }

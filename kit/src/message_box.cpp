@@ -4,6 +4,7 @@
 #include "kit/application.h"
 #include "kit/ui_dispatcher.h"
 #include "kit/window.h"
+#include "ui_inbox.h"
 #include "window_host.h"
 
 namespace kit {
@@ -21,6 +22,7 @@ MessageResult ShowSystemBox(const MessageBoxRequest& request) {
   if (!backend) return Fallback(request.buttons);
   detail::NativeWindow* owner =
       request.owner && request.owner->IsWindow() ? &request.owner->Host()->Native() : nullptr;
+  detail::UiInbox::BeforeNestedRun();  // the box runs a loop of its own
   return backend->ShowMessageBox(request, owner);
 }
 

@@ -150,6 +150,12 @@ void PaintManager::SetHost(detail::WindowHost* host) {
   input_->SetSink(host);
 }
 
+detail::ControlServices* PaintManager::Services() const {
+  if (services_) return services_;
+  if (host_) return &host_->Services();
+  return detail::Backend::Get();
+}
+
 void PaintManager::Invalidate(const Rect& rect) {
   if (host_ && !rect.IsEmpty()) host_->Native().Invalidate(rect);
 }

@@ -5,24 +5,10 @@
 
 #include "image_cache.h"
 #include "kit/paint_manager.h"
+#include "text_placement.h"
 #include "values.h"
 
 namespace kit::detail {
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.IsEmpty()) return Rect{};
-  return r;
-}
-
-bool Contains(const Rect& r, Point p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-Rect Inflate(const Rect& r, int left, int top, int right, int bottom) {
-  return Rect{r.left - left, r.top - top, r.right + right, r.bottom + bottom};
-}
 
 FontInfo FontFor(const PaintManager* manager, int fontId) {
   if (manager) {
@@ -51,10 +37,6 @@ Rect ToDevice(const Rect& logical, double density) {
               static_cast<int>(std::lround(logical.top * density)),
               static_cast<int>(std::lround(logical.right * density)),
               static_cast<int>(std::lround(logical.bottom * density))};
-}
-
-Rect Translated(const Rect& r, int dx, int dy) {
-  return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
 }  // namespace
@@ -131,27 +113,40 @@ void Painter::Border(std::uint32_t argb, int width) {
 void Painter::Text(std::u16string_view text, Rect rect, int fontId, std::uint32_t argb, int align,
                    bool html, bool multiline, bool ellipsis) {
   if (text.empty() || rect.IsEmpty()) return;
-  canvas_.DrawText(text, rect,
-                   MakeTextFormat(manager_, fontId, argb, align, html, multiline, ellipsis));
+  DrawTextIn(canvas_, EngineOf(manager_), text, rect,
+             MakeTextFormat(manager_, fontId, argb, align, html, multiline, ellipsis));
+}
+
+void DrawTextIn(Canvas& canvas, TextEngine* engine, std::u16string_view text, const Rect& box,
+                const TextFormat& format) {
+  if (text.empty() || box.IsEmpty()) return;
+  // Without an engine (no window, no application) there is nothing to measure: from the top.
+  const double height = engine ? engine->Measure(text, box.Width(), format).height : 0;
+  const double top = engine ? TextTop(box, height, format.align) : box.top;
+  canvas.DrawText(text, box.left, top, box.Width(), box, format);
+}
+
+TextEngine* EngineOf(const PaintManager* manager) {
+  return manager ? manager->Services() : nullptr;
 }
 
 Rect TextBoundingRect(const PaintManager* manager, std::u16string_view text, Rect rect, int fontId,
                       int align, bool html, bool multiline) {
-  Backend* backend = Backend::Get();
-  if (text.empty() || !backend) return {};
-  return backend->LayoutBounds(text, rect,
-                               MakeTextFormat(manager, fontId, 0, align, html, multiline, false));
+  TextEngine* engine = EngineOf(manager);
+  if (text.empty() || !engine) return {};
+  const TextFormat format = MakeTextFormat(manager, fontId, 0, align, html, multiline, false);
+  return TextRect(rect, engine->Measure(text, rect.Width(), format), align);
 }
 
 int MeasureText(const PaintManager* manager, std::u16string_view text, int fontId, bool html) {
-  Backend* backend = Backend::Get();
-  if (!backend) return 0;
-  return backend->MeasureWidth(text, MakeTextFormat(manager, fontId, 0, 0, html, false, false));
+  TextEngine* engine = EngineOf(manager);
+  if (!engine) return 0;
+  return engine->MeasureWidth(text, MakeTextFormat(manager, fontId, 0, 0, html, false, false));
 }
 
 int LineHeight(const PaintManager* manager, int fontId) {
-  Backend* backend = Backend::Get();
-  return backend ? backend->LineHeight(FontFor(manager, fontId)) : 0;
+  TextEngine* engine = EngineOf(manager);
+  return engine ? engine->LineHeight(FontFor(manager, fontId)) : 0;
 }
 
 }  // namespace kit::detail

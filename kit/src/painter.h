@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "backend.h"
+#include "geometry.h"
 #include "kit/markup.h"
 #include "kit/types.h"
 
@@ -49,6 +50,13 @@ class Painter {
   Rect bounds_;
 };
 
+// Draws `text` in `box` by `format` (its alignment included), measured by `engine`.
+void DrawTextIn(Canvas& canvas, TextEngine* engine, std::u16string_view text, const Rect& box,
+                const TextFormat& format);
+
+// The engine the controls of `manager`'s window measure with; null without one.
+TextEngine* EngineOf(const PaintManager* manager);
+
 // The rectangle `text` takes when Painter::Text lays it out in `rect` (before eliding or clipping).
 Rect TextBoundingRect(const PaintManager* manager, std::u16string_view text, Rect rect, int fontId,
                       int align, bool html, bool multiline);
@@ -61,9 +69,5 @@ int LineHeight(const PaintManager* manager, int fontId);
 // and `corner` are in logical pixels of the image (a 2x picture has twice as many device pixels).
 void DrawNinePatch(Canvas& canvas, const CachedImage& image, Rect source, const Rect& corner,
                    Rect dest, double opacity);
-
-Rect Intersect(const Rect& a, const Rect& b);
-bool Contains(const Rect& r, Point p);
-Rect Inflate(const Rect& r, int left, int top, int right, int bottom);
 
 }  // namespace kit::detail

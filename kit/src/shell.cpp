@@ -4,6 +4,8 @@
 #include "kit/application.h"
 #include "kit/ui_dispatcher.h"
 #include "kit/window.h"
+#include "shell_target.h"
+#include "ui_inbox.h"
 #include "window_host.h"
 
 namespace kit {
@@ -13,15 +15,16 @@ std::mutex g_seamMutex;
 std::shared_ptr<ShellOpener> g_opener;
 std::shared_ptr<FolderBrowser> g_browser;
 
-bool DesktopOpen(const std::u16string& target) {
+bool DesktopOpen(detail::ShellTarget kind, const std::u16string& target) {
   detail::Backend* backend = detail::Backend::Get();
-  return backend && backend->OpenWithShell(target);
+  return backend && backend->OpenWithShell(kind, target);
 }
 
 std::optional<std::u16string> DialogBrowse(const WindowImplBase* owner, const std::u16string& title,
                                            const std::u16string& start) {
   detail::Backend* backend = detail::Backend::Get();
   if (!backend) return std::nullopt;
+  detail::UiInbox::BeforeNestedRun();  // the dialog runs a loop of its own
   return backend->BrowseForFolder(owner && owner->IsWindow() ? &owner->Host()->Native() : nullptr,
                                   title, start);
 }
@@ -34,7 +37,9 @@ void SetShellOpener(std::shared_ptr<ShellOpener> opener) {
 }
 
 bool OpenWithShell(std::u16string_view target) {
-  if (target.empty()) return false;
+  // The one rule for every caller and every system; nothing refused reaches an opener.
+  const detail::ShellTarget kind = detail::ClassifyShellTarget(target);
+  if (kind == detail::ShellTarget::Refused) return false;
   std::shared_ptr<ShellOpener> opener;
   {
     std::lock_guard lock(g_seamMutex);
@@ -42,10 +47,14 @@ bool OpenWithShell(std::u16string_view target) {
   }
   const std::u16string copy(target);
   if (opener) return opener->Open(copy);
-  if (Application::IsUiThread()) return DesktopOpen(copy);
+  if (Application::IsUiThread()) return DesktopOpen(kind, copy);
   bool ok = false;
-  UiDispatcher::Instance().Invoke([&] { ok = DesktopOpen(copy); });
+  UiDispatcher::Instance().Invoke([&] { ok = DesktopOpen(kind, copy); });
   return ok;
+}
+
+bool IsWebLink(std::u16string_view target) {
+  return detail::ClassifyShellTarget(target, nullptr) == detail::ShellTarget::Link;
 }
 
 bool RecordingShellOpener::Open(const std::u16string& target) {

@@ -1,5 +1,8 @@
 #include "shell_target.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace kit::detail {
 namespace {
 
@@ -31,11 +34,25 @@ ShellTarget ClassifyShellTarget(std::u16string_view target,
       return ShellTarget::Refused;
     return ShellTarget::Link;
   }
-  // A drive path ("C:\Games"), never a network one ("\\server\share") or a relative one.
-  const bool drivePath = target.size() >= 3 && IsLetter(target[0]) && target[1] == u':' &&
-                         (target[2] == u'\\' || target[2] == u'/');
-  if (drivePath && isFolder && isFolder(target)) return ShellTarget::Folder;
+  // A drive path ("C:\Games") or one from the root ("/home/a"); never a network one
+  // ("\\server\share", "//server/share") or a relative one (".", "Games").
+  auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  const bool drivePath =
+      target.size() >= 3 && IsLetter(target[0]) && target[1] == u':' && separator(target[2]);
+  const bool rootPath =
+      !target.empty() && target[0] == u'/' && (target.size() == 1 || !separator(target[1]));
+  if ((drivePath || rootPath) && isFolder && isFolder(target)) return ShellTarget::Folder;
   return ShellTarget::Refused;
+}
+
+ShellTarget ClassifyShellTarget(std::u16string_view target) {
+  return ClassifyShellTarget(target, [](std::u16string_view path) {
+    std::error_code error;
+    const std::filesystem::path folder(path);
+    // Absolute on this system: "/home/a" is not on Windows (it hangs off the current drive),
+    // "C:\Games" is not on Linux.
+    return folder.is_absolute() && std::filesystem::is_directory(folder, error);
+  });
 }
 
 }  // namespace kit::detail

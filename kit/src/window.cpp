@@ -7,6 +7,7 @@
 #include "kit/message_box.h"
 #include "kit/ui_dispatcher.h"
 #include "open_boxes.h"
+#include "popup_rules.h"
 #include "values.h"
 #include "window_host.h"
 
@@ -75,12 +76,11 @@ LResult WindowImplBase::HandleCustomMessage(std::uint32_t, WParam, LParam, bool&
 
 bool WindowImplBase::Create(WindowImplBase* owner, std::u16string_view title) {
   if (host_) return false;
-  const std::u16string skinFile = GetSkinFile();
-  DialogBuilder builder;
-  std::unique_ptr<Control> root = builder.Create(skinFile, paintManager_);
+  DialogBuilder::WindowAttributes attributes;
+  std::unique_ptr<Control> root = BuildRoot(attributes);
   if (!root) {
     if (!fatalWithoutLayout_) return false;
-    MessageBox(nullptr, u"加载资源文件失败：" + skinFile, u"Duilib", MessageIcon::Error,
+    MessageBox(nullptr, u"加载资源文件失败：" + GetSkinFile(), u"Duilib", MessageIcon::Error,
                MessageButtons::Ok);
     if (Application* app = Application::Instance()) app->FatalExit(1);
     return false;
@@ -93,13 +93,20 @@ bool WindowImplBase::Create(WindowImplBase* owner, std::u16string_view title) {
   options.className = GetWindowClassName();
   options.owner = owner_ ? owner_->Host() : nullptr;
   options.popup = popup_;
-  host_.reset(new detail::WindowHost(this, builder.GetWindowAttributes(), options));
+  host_.reset(new detail::WindowHost(this, attributes, options));
   messages_ = host_->Messages();
   paintManager_.SetHost(host_.get());
   paintManager_.AttachRoot(std::move(root));
   paintManager_.SetClientRect(host_->ClientRect());
   InitWindow();
   return true;
+}
+
+std::unique_ptr<Control> WindowImplBase::BuildRoot(DialogBuilder::WindowAttributes& attributes) {
+  DialogBuilder builder;
+  std::unique_ptr<Control> root = builder.Create(GetSkinFile(), paintManager_);
+  attributes = builder.GetWindowAttributes();
+  return root;
 }
 
 bool WindowImplBase::IsWindow() const { return host_ != nullptr && !destroyed_; }
@@ -224,7 +231,18 @@ bool WindowImplBase::KillTimer(std::uint32_t id) {
 
 void WindowImplBase::CenterWindow() {
   if (!IsWindow()) return;
-  host_->Native().CenterOn(owner_ && owner_->Host() ? &owner_->Host()->Native() : nullptr);
+  detail::NativeWindow& native = host_->Native();
+  // On a shown owner, else on the work area; inside the work area either way, so that a window
+  // larger than the screen keeps its caption on it.
+  const detail::NativeWindow* owner =
+      owner_ && owner_->IsWindow() ? &owner_->Host()->Native() : nullptr;
+  const Rect work = native.WorkArea();
+  const Rect around = owner && owner->IsVisible() ? owner->FrameRect() : work;
+  if (around.IsEmpty()) return;
+  const Rect frame = native.FrameRect();
+  const Size size{frame.Width(), frame.Height()};
+  const Rect placed = detail::CenterInside(size, around, work.IsEmpty() ? around : work);
+  native.MoveTo(Point{placed.left, placed.top});
 }
 
 bool WindowImplBase::SetIcon(int resourceId) {
@@ -269,6 +287,16 @@ std::u16string WindowImplBase::GetTitle() const {
 
 void WindowImplBase::MoveWindowTo(Point screen) {
   if (IsWindow()) host_->Native().MoveTo(screen);
+}
+
+void WindowImplBase::MoveWindowInside(Point screen) {
+  if (!IsWindow()) return;
+  detail::NativeWindow& native = host_->Native();
+  const Rect frame = native.FrameRect();
+  const Rect wanted{screen.x, screen.y, screen.x + frame.Width(), screen.y + frame.Height()};
+  const Rect work = native.WorkArea();
+  const Rect placed = work.IsEmpty() ? wanted : detail::MoveInside(wanted, work);
+  native.MoveTo(Point{placed.left, placed.top});
 }
 
 void WindowImplBase::ResizeClient(Size extra) {

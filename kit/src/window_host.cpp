@@ -2,12 +2,16 @@
 
 #include "kit/window.h"
 #include "painter.h"
+#include "popup_rules.h"
 
 namespace kit::detail {
 
 WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttributes& attributes,
                        const Options& options)
-    : window_(window), attributes_(attributes), messages_(std::make_shared<UiInbox>()) {
+    : window_(window),
+      services_(*Backend::Get()),
+      attributes_(attributes),
+      messages_(std::make_shared<UiInbox>()) {
   Backend& backend = *Backend::Get();
   const bool composites = backend.WindowSystemComposites();
   drawShadow_ = !attributes_.shadowImage.empty() && composites;
@@ -15,6 +19,7 @@ WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttrib
   // Rounded corners and a shadow need blending; without it the window is drawn opaque.
   native.translucent = composites && (attributes_.bkTrans || drawShadow_);
   native.popup = options.popup;
+  popup_ = options.popup;
   native.title = options.title;
   native.className = options.className;
   native.owner = options.owner ? options.owner->native_.get() : nullptr;
@@ -93,7 +98,12 @@ void WindowHost::OnPointer(const PointerEvent& event) {
 
 bool WindowHost::OnKey(const KeyEvent& event) {
   InputRouter* router = Router();
-  return router && router->OnKey(event);
+  const bool used = router && router->OnKey(event);
+  if (popup_ && window_ && PopupCloses(PopupInput{PopupInput::Kind::Key, event.key, used, false})) {
+    OnCloseRequest();
+    return true;
+  }
+  return used;
 }
 
 void WindowHost::OnCloseRequest() {
@@ -105,7 +115,12 @@ void WindowHost::OnTimer(std::uint32_t id) {
   if (window_) window_->Dispatch(kWmTimer, id, 0);
 }
 
-void WindowHost::OnActivation(bool) {}
+void WindowHost::OnActivation(bool active) {
+  // Closing may release this host: nothing after it.
+  if (popup_ && window_ &&
+      PopupCloses(PopupInput{PopupInput::Kind::Activation, Key::Other, false, active}))
+    OnCloseRequest();
+}
 
 void WindowHost::OnDpiChanged() {
   // Pictures are picked for the new density when painted.

@@ -4,8 +4,9 @@
 // elsewhere it draws a one-pixel border around a content area of the same size instead
 // (transparent pixels would show black there). It paints the control tree, routes the pointer
 // and the keys to the controls (input no control takes drags the window by its caption area),
-// turns the window manager's close into the system close command and receives the window's
-// posted messages and timers. UI thread only, but for Messages() (see UiInbox).
+// turns the window manager's close into the system close command, applies the popup rules to a
+// popup window, and receives the window's posted messages and timers. UI thread only, but for
+// Messages() (see UiInbox).
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +38,8 @@ class WindowHost : public NativeWindowEvents, public InputSink {
 
   void Forget();  // the window object is gone or destroyed: stop delivering
   NativeWindow& Native() { return *native_; }
+  // What the window's controls measure text with (the engine its canvas draws with).
+  ControlServices& Services() { return services_; }
   const NativeWindow& Native() const { return *native_; }
   const DialogBuilder::WindowAttributes& Attributes() const { return attributes_; }
   // The window's posted messages, shared with other threads; closed by Forget, before the native
@@ -65,8 +68,10 @@ class WindowHost : public NativeWindowEvents, public InputSink {
   InputRouter* Router() const;
 
   WindowImplBase* window_;
+  ControlServices& services_;
   DialogBuilder::WindowAttributes attributes_;
   bool drawShadow_ = false;
+  bool popup_ = false;  // closes by the popup rules (popup_rules.h)
   std::shared_ptr<UiInbox> messages_;
   std::unique_ptr<NativeWindow> native_;
   bool dragging_ = false;

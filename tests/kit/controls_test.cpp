@@ -78,7 +78,7 @@ TEST_F(Controls, ComboDropDownPicksAnEntry) {
             kittest::ToScreen(host, kit::Point{at.left, at.bottom}));
   window.notifications.clear();
   kittest::MoveTo(list, kit::Point{10, 1 + 30 + 15});
-  kittest::Release(list, kit::Point{10, 1 + 30 + 15});
+  kittest::Click(list, kit::Point{10, 1 + 30 + 15});
   EXPECT_FALSE(combo->IsDroppedDown());
   EXPECT_EQ(combo->GetCurSel(), 1);
   ASSERT_EQ(window.notifications.size(), 1u);
@@ -88,6 +88,67 @@ TEST_F(Controls, ComboDropDownPicksAnEntry) {
   EXPECT_TRUE(combo->IsDroppedDown());
   combo->SetEnabled(false);
   EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+// The drop-down list is a popup window of the kit (the host's density, keys and hit-testing):
+// the keyboard opens, walks and picks it, Escape closes it by the popup rules, and where there
+// is no room below the combo it opens above, inside the work area. Run at the system's density
+// and, by a test entry of its own, at 150 %.
+TEST_F(Controls, ComboDropDownByKeyboardAndAboveWhenNoRoomBelow) {
+  auto* combo = Manager().Find<kit::Combo>(u"Version");
+  combo->Add(Entry(u"second", 2));
+  combo->Add(Entry(u"third", 3));
+  combo->SelectItem(0);
+  Manager().Find<kit::TabLayout>(u"Pages")->SelectItem(0);
+  window.ShowWindow(true);
+  const kit::Rect at = combo->GetPos();
+  const kittest::Surface host = kittest::SurfaceOf(window);
+
+  // F4 on the focused combo opens it; Down twice and Enter pick the third entry.
+  ASSERT_TRUE(Manager().Input().SetFocus(combo));
+  kittest::KeyClick(host, kittest::NamedKey::F4);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  kittest::Surface list = kittest::ActivePopup();
+  ASSERT_TRUE(list);
+  kittest::KeyClick(list, kittest::NamedKey::Down);
+  kittest::KeyClick(list, kittest::NamedKey::Down);
+  window.notifications.clear();
+  kittest::KeyClick(list, kittest::NamedKey::Enter);
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->GetCurSel(), 2);
+  ASSERT_EQ(window.notifications.size(), 1u);
+  EXPECT_EQ(window.notifications[0].wParam, 2u);
+
+  // Escape closes the list and changes nothing.
+  combo->ShowDropDown();
+  list = kittest::ActivePopup();
+  ASSERT_TRUE(list);
+  kittest::KeyClick(list, kittest::NamedKey::Up);
+  kittest::KeyClick(list, kittest::NamedKey::Escape);
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->GetCurSel(), 2);
+
+  // The window low on the screen: the list (three rows of 30 in a 1-pixel frame) opens above the
+  // combo, its bottom at the combo's top, inside the work area.
+  const kit::Rect work = kittest::WorkArea(host);
+  const kit::Point comboOnScreen = kittest::ToScreen(host, kit::Point{at.left, at.top});
+  const kit::Rect frame = window.GetWindowRect();
+  const int lift = (comboOnScreen.y - frame.top) + at.Height() + 40;
+  window.PlaceAt(kit::Point{frame.left, work.bottom - lift});
+  kittest::Click(host, kit::Point{at.left + 10, at.top + 10});
+  ASSERT_TRUE(combo->IsDroppedDown());
+  list = kittest::ActivePopup();
+  ASSERT_TRUE(list);
+  const kit::Point top = kittest::ToScreen(host, kit::Point{at.left, at.top});
+  const kit::Point listTop = kittest::ToScreen(list, kit::Point{0, 0});
+  // (One pixel either way: the screen's device pixels are rounded to logical ones at 150 %.)
+  EXPECT_NEAR(listTop.y, top.y - (2 + 3 * 30), 1) << "the list did not open above the combo";
+  EXPECT_NEAR(listTop.x, top.x, 1);
+  EXPECT_GE(listTop.y, work.top);
+  // A click on its first row picks it.
+  kittest::Click(list, kit::Point{10, 1 + 15});
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->GetCurSel(), 0);
 }
 
 TEST_F(Controls, TabSelectionShowsOneItemAndNotifies) {

@@ -97,6 +97,11 @@ void Click(Surface surface, kit::Point at);
 void DoubleClick(Surface surface, kit::Point at);
 // A letter key ('A'..'Z', typing it in lower case), alone or with Ctrl.
 void KeyClick(Surface surface, char letter, bool ctrl = false);
+// A key that types nothing, pressed and released.
+enum class NamedKey { Up, Down, Enter, Escape, F4 };
+void KeyClick(Surface surface, NamedKey key);
+// The work area of the screen the surface is on, in the kit's screen coordinates.
+kit::Rect WorkArea(Surface surface);
 // The window manager's close (Alt+F4, the task bar).
 void CloseFromWindowManager(Surface surface);
 bool IsMaximized(Surface surface);

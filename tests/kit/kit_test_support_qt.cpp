@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 
@@ -117,6 +118,21 @@ void DoubleClick(Surface surface, kit::Point at) {
 void KeyClick(Surface surface, char letter, bool ctrl) {
   const auto key = static_cast<Qt::Key>(Qt::Key_A + (letter - 'A'));
   QTest::keyClick(WidgetOf(surface), key, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+void KeyClick(Surface surface, NamedKey key) {
+  const Qt::Key qtKey = key == NamedKey::Up       ? Qt::Key_Up
+                        : key == NamedKey::Down   ? Qt::Key_Down
+                        : key == NamedKey::Enter  ? Qt::Key_Return
+                        : key == NamedKey::Escape ? Qt::Key_Escape
+                                                  : Qt::Key_F4;
+  QTest::keyClick(WidgetOf(surface), qtKey);
+}
+
+kit::Rect WorkArea(Surface surface) {
+  QScreen* screen = WidgetOf(surface)->screen();
+  const QRect r = screen ? screen->availableGeometry() : QRect();
+  return kit::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void CloseFromWindowManager(Surface surface) { WidgetOf(surface)->close(); }

@@ -191,6 +191,28 @@ void KeyClick(Surface surface, char letter, bool ctrl) {
   }
 }
 
+void KeyClick(Surface surface, NamedKey key) {
+  const WPARAM vk = key == NamedKey::Up       ? VK_UP
+                    : key == NamedKey::Down   ? VK_DOWN
+                    : key == NamedKey::Enter  ? VK_RETURN
+                    : key == NamedKey::Escape ? VK_ESCAPE
+                                              : VK_F4;
+  HWND hwnd = HandleOf(surface);
+  SendMessageW(hwnd, WM_KEYDOWN, vk, 1);
+  SendMessageW(hwnd, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+}
+
+kit::Rect WorkArea(Surface surface) {
+  HWND hwnd = HandleOf(surface);
+  const double scale = ScaleOf(hwnd);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info);
+  return kit::Rect{
+      static_cast<int>(info.rcWork.left / scale), static_cast<int>(info.rcWork.top / scale),
+      static_cast<int>(info.rcWork.right / scale), static_cast<int>(info.rcWork.bottom / scale)};
+}
+
 void CloseFromWindowManager(Surface surface) { SendMessageW(HandleOf(surface), WM_CLOSE, 0, 0); }
 
 bool IsMaximized(Surface surface) { return IsZoomed(HandleOf(surface)) != FALSE; }

@@ -20,6 +20,8 @@ class RecordingWindow : public kit::WindowImplBase {
  public:
   explicit RecordingWindow(std::u16string skin = u"Main.xml") : skin_(std::move(skin)) {}
   std::u16string GetWindowClassName() const override { return u"RecordingWindow"; }
+  // Where the window stands on the screen (its top-left), as the user would drag it.
+  void PlaceAt(kit::Point screen) { MoveWindowTo(screen); }
   std::u16string GetSkinFile() override { return skin_; }
   void InitWindow() override { ++initCount; }
   void Notify(kit::TNotifyUI& msg) override {

@@ -11,6 +11,7 @@
 #include "backend.h"
 #include "kit/kit.h"
 #include "recording_window.h"
+#include "text_placement.h"
 #include "ui_inbox.h"
 #include "win32_canvas.h"
 #include "win32_test_support.h"
@@ -172,7 +173,8 @@ TEST(Win32Text, MeasuresWithTheEngineItDrawsWith) {
   EXPECT_EQ(text.MeasureWidth(u"<c #ff0000>中文</c>", markup), one);
   format.align = 1;  // centred both ways
   const kit::Rect box{10, 10, 210, 50};
-  const kit::Rect laid = text.LayoutBounds(u"中文", box, format);
+  const kit::Rect laid =
+      kit::detail::TextRect(box, text.Measure(u"中文", box.Width(), format), format.align);
   EXPECT_NEAR(laid.left - box.left, box.right - laid.right, 2);
   EXPECT_NEAR(laid.top - box.top, box.bottom - laid.bottom, 2);
   const int line = text.LineHeight(format.font);

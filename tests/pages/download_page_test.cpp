@@ -224,6 +224,21 @@ TEST_F(DownloadPageTest, AFailedFileEndsWithTheFailureBoxAndTheProgramGoesOn) {
   EXPECT_FALSE(world->host.Find(u"ToDownload")->IsVisible());
 }
 
+// "打开文件夹" hands the shell an absolute folder: the save folder, or without one the current
+// folder the files then land in (never ".", which the shell is not given on any system).
+TEST_F(DownloadPageTest, OpenFolderHandsTheShellAnAbsoluteFolder) {
+  Open();
+  page->OnOpenDirClicked();
+  download::SetSaveFolder("");
+  page->OnOpenDirClicked();
+  download::SetSaveFolder(world->saveDir.string());
+  const std::u8string current = std::filesystem::current_path().u8string();
+  EXPECT_EQ(world->opener->Opened(),
+            (std::vector<std::u16string>{
+                platform::FromUtf8(world->saveDir.string()),
+                platform::FromUtf8(std::string(current.begin(), current.end()))}));
+}
+
 // The size-failure box of one file stays up while nine throttled files arrive: their rows move
 // on, pause and continue work, and the box's file shows its failure; the end of all files comes
 // after the box has closed.

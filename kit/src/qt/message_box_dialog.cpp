@@ -13,7 +13,6 @@
 
 #include "open_boxes.h"
 #include "qt_convert.h"
-#include "ui_inbox.h"
 
 namespace kit::detail {
 namespace {
@@ -87,7 +86,6 @@ void MessageBoxDialog::KeepCaptionReadable(const std::u16string& caption) {
 }
 
 MessageResult MessageBoxDialog::Run() {
-  UiInbox::BeforeNestedRun();
   const int cancel = buttons_ == MessageButtons::YesNo ? QMessageBox::No : QMessageBox::Ok;
   OpenBoxes::Scope open([this, cancel] { done(cancel); });
   int answer = cancel;

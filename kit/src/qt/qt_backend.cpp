@@ -25,7 +25,6 @@
 #include "qt_canvas.h"
 #include "qt_convert.h"
 #include "qt_window.h"
-#include "ui_inbox.h"
 
 namespace kit::detail {
 namespace {
@@ -169,13 +168,10 @@ MessageResult QtBackend::ShowMessageBox(const MessageBoxRequest& request, Native
   return box.Run();
 }
 
-bool QtBackend::OpenWithShell(const std::u16string& target) {
+bool QtBackend::OpenWithShell(ShellTarget kind, const std::u16string& target) {
   const QString text = ToQt(target);
-  // Local paths (absolute, with either separator) open as files; anything else as a URL.
-  QString path = text;
-  path.replace(u'\\', u'/');
-  QUrl url =
-      QDir::isAbsolutePath(path) ? QUrl::fromLocalFile(path) : QUrl(text, QUrl::TolerantMode);
+  const QUrl url =
+      kind == ShellTarget::Folder ? QUrl::fromLocalFile(text) : QUrl(text, QUrl::TolerantMode);
   if (!url.isValid() || url.isEmpty()) return false;
   return QDesktopServices::openUrl(url);
 }
@@ -183,7 +179,6 @@ bool QtBackend::OpenWithShell(const std::u16string& target) {
 std::optional<std::u16string> QtBackend::BrowseForFolder(NativeWindow* owner,
                                                          const std::u16string& title,
                                                          const std::u16string& start) {
-  UiInbox::BeforeNestedRun();  // the dialog runs a loop of its own
   const QString dir = QFileDialog::getExistingDirectory(WidgetOf(owner), ToQt(title), ToQt(start),
                                                         QFileDialog::ShowDirsOnly);
   if (dir.isEmpty()) return std::nullopt;
@@ -205,8 +200,8 @@ int QtBackend::MeasureWidth(std::u16string_view text, const TextFormat& format) 
   return QtMeasureWidth(text, format);
 }
 
-Rect QtBackend::LayoutBounds(std::u16string_view text, const Rect& box, const TextFormat& format) {
-  return QtLayoutBounds(text, box, format);
+TextExtent QtBackend::Measure(std::u16string_view text, int width, const TextFormat& format) {
+  return QtMeasure(text, width, format);
 }
 
 int QtBackend::LineHeight(const FontInfo& font) { return QtLineHeight(font); }

@@ -24,26 +24,34 @@ QFont ToQFont(const FontInfo& info) {
 
 namespace {
 
-Qt::Alignment ToQtAlign(int align) {
-  Qt::Alignment a;
+// The line alignment within the layout's width; the block's place in its box is the kit's.
+Qt::Alignment LineAlign(int align) {
   switch (align & kAlignHMask) {
     case kAlignCenter:
-      a |= Qt::AlignHCenter;
-      break;
+      return Qt::AlignHCenter;
     case kAlignRight:
-      a |= Qt::AlignRight;
-      break;
+      return Qt::AlignRight;
     default:
-      a |= Qt::AlignLeft;
-      break;
+      return Qt::AlignLeft;
   }
-  if (align & kAlignTop)
-    a |= Qt::AlignTop;
-  else if (align & kAlignBottom)
-    a |= Qt::AlignBottom;
-  else
-    a |= Qt::AlignVCenter;
-  return a;
+}
+
+// Taller than any text the kit lays out: the height of a layout box that never cuts a line.
+constexpr qreal kTall = 1 << 20;
+
+// Plain text as it is laid out: the flags, and the text cut with "…" where it must fit.
+int PlainFlags(const TextFormat& format) {
+  int flags = static_cast<int>(LineAlign(format.align) | Qt::AlignTop) | Qt::TextDontClip;
+  if (format.multiline) flags |= Qt::TextWordWrap;
+  return flags;
+}
+
+QString PlainText(std::u16string_view text, int width, const TextFormat& format,
+                  const QFont& font) {
+  QString s = ToQt(text);
+  if (format.ellipsis && !format.multiline)
+    s = QFontMetrics(font).elidedText(s, Qt::ElideRight, width);
+  return s;
 }
 
 // The mark-up as a rich-text document in the format's font.
@@ -51,7 +59,7 @@ void LoadMarkup(QTextDocument& doc, std::u16string_view text, const TextFormat& 
   doc.setDefaultFont(ToQFont(format.font));
   doc.setDocumentMargin(0);
   QTextOption option;
-  option.setAlignment(ToQtAlign(format.align) & Qt::AlignHorizontal_Mask);
+  option.setAlignment(LineAlign(format.align));
   option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
   doc.setDefaultTextOption(option);
 }
@@ -144,26 +152,20 @@ void QtCanvas::DrawImage(const Image& image, const Rect& source, const Rect& des
   painter_.setOpacity(before);
 }
 
-void QtCanvas::DrawText(std::u16string_view text, const Rect& box, const TextFormat& format) {
-  const QRect rect = ToQRect(box);
-  if (text.empty() || rect.isEmpty()) return;
+void QtCanvas::DrawText(std::u16string_view text, double x, double y, int width, const Rect& clip,
+                        const TextFormat& format) {
+  if (text.empty() || width <= 0 || clip.IsEmpty()) return;
   const QColor color = ToQColor(format.color ? format.color : 0xFF000000u);
+  painter_.save();
+  painter_.setClipRect(ToQRect(clip), Qt::IntersectClip);
   if (format.markup) {
     QTextDocument doc;
     LoadMarkup(doc, text, format, format.multiline);
     doc.setDefaultStyleSheet(QStringLiteral("body{color:%1;}").arg(color.name()));
     doc.setHtml(QStringLiteral("<body>") + ToQt(MarkupToRichText(text, format.fonts)) +
                 QStringLiteral("</body>"));
-    doc.setTextWidth(rect.width());
-    const qreal h = doc.size().height();
-    qreal y = rect.top();
-    if (!(format.align & kAlignTop)) {
-      y = (format.align & kAlignBottom) ? rect.bottom() + 1 - h
-                                        : rect.top() + (rect.height() - h) / 2;
-    }
-    painter_.save();
-    painter_.setClipRect(rect, Qt::IntersectClip);
-    painter_.translate(rect.left(), y);
+    doc.setTextWidth(width);
+    painter_.translate(x, y);
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette.setColor(QPalette::Text, color);
     doc.documentLayout()->draw(&painter_, ctx);
@@ -171,16 +173,10 @@ void QtCanvas::DrawText(std::u16string_view text, const Rect& box, const TextFor
     return;
   }
   const QFont font = ToQFont(format.font);
-  painter_.save();
   painter_.setFont(font);
   painter_.setPen(color);
-  QString s = ToQt(text);
-  int flags = static_cast<int>(ToQtAlign(format.align));
-  if (format.multiline) flags |= Qt::TextWordWrap;
-  if (format.ellipsis && !format.multiline)
-    s = QFontMetrics(font).elidedText(s, Qt::ElideRight, rect.width());
-  painter_.setClipRect(rect, Qt::IntersectClip);
-  painter_.drawText(rect, flags, s);
+  painter_.drawText(QRectF(x, y, width, kTall), PlainFlags(format),
+                    PlainText(text, width, format, font));
   painter_.restore();
 }
 
@@ -194,30 +190,23 @@ int QtMeasureWidth(std::u16string_view text, const TextFormat& format) {
   return QFontMetrics(ToQFont(format.font)).horizontalAdvance(ToQt(text));
 }
 
-Rect QtLayoutBounds(std::u16string_view text, const Rect& box, const TextFormat& format) {
-  if (text.empty()) return {};
-  const QRect rect = ToQRect(box);
+TextExtent QtMeasure(std::u16string_view text, int width, const TextFormat& format) {
+  if (text.empty() || width <= 0) return {};
   if (!format.markup) {
-    int flags = static_cast<int>(ToQtAlign(format.align));
-    if (format.multiline) flags |= Qt::TextWordWrap;
-    return FromQRect(QFontMetrics(ToQFont(format.font)).boundingRect(rect, flags, ToQt(text)));
+    const QFont font = ToQFont(format.font);
+    const QRectF r = QFontMetricsF(font).boundingRect(
+        QRectF(0, 0, width, kTall), PlainFlags(format), PlainText(text, width, format, font));
+    return TextExtent{r.left(), r.width(), r.height()};
   }
   QTextDocument doc;
-  TextFormat unaligned = format;
-  unaligned.align = 0;
-  LoadMarkup(doc, text, unaligned, format.multiline);
+  LoadMarkup(doc, text, format, format.multiline);
   doc.setHtml(ToQt(MarkupToRichText(text, format.fonts)));
-  if (format.multiline) doc.setTextWidth(rect.width());
-  const int w =
-      static_cast<int>(std::ceil(format.multiline ? doc.size().width() : doc.idealWidth()));
-  const int h = static_cast<int>(std::ceil(doc.size().height()));
-  int x = rect.left();
-  if ((format.align & kAlignHMask) == kAlignCenter) x = rect.left() + (rect.width() - w) / 2;
-  if ((format.align & kAlignHMask) == kAlignRight) x = rect.right() + 1 - w;
-  int y = rect.top() + (rect.height() - h) / 2;
-  if (format.align & kAlignTop) y = rect.top();
-  if (format.align & kAlignBottom) y = rect.bottom() + 1 - h;
-  return Rect{x, y, x + w, y + h};
+  doc.setTextWidth(width);
+  const qreal w = format.multiline ? doc.size().width() : doc.idealWidth();
+  qreal left = 0;
+  if ((format.align & kAlignHMask) == kAlignCenter) left = (width - w) / 2;
+  if ((format.align & kAlignHMask) == kAlignRight) left = width - w;
+  return TextExtent{left, w, doc.size().height()};
 }
 
 int QtLineHeight(const FontInfo& font) { return QFontMetrics(ToQFont(font)).height(); }

@@ -36,7 +36,8 @@ class QtCanvas : public Canvas {
                 bool roundCaps) override;
   void FillPolygon(const std::vector<Point>& points, std::uint32_t argb) override;
   void DrawImage(const Image& image, const Rect& source, const Rect& dest, double opacity) override;
-  void DrawText(std::u16string_view text, const Rect& box, const TextFormat& format) override;
+  void DrawText(std::u16string_view text, double x, double y, int width, const Rect& clip,
+                const TextFormat& format) override;
 
  private:
   QPainter& painter_;
@@ -44,7 +45,7 @@ class QtCanvas : public Canvas {
 
 // The text engine's side of the backend.
 int QtMeasureWidth(std::u16string_view text, const TextFormat& format);
-Rect QtLayoutBounds(std::u16string_view text, const Rect& box, const TextFormat& format);
+TextExtent QtMeasure(std::u16string_view text, int width, const TextFormat& format);
 int QtLineHeight(const FontInfo& font);
 std::vector<int> QtCaretStops(std::u16string_view text, const FontInfo& font);
 

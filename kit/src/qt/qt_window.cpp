@@ -212,10 +212,6 @@ void QtWindowWidget::keyPressEvent(QKeyEvent* event) {
   if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
     key.letter = static_cast<char16_t>(u'A' + (event->key() - Qt::Key_A));
   if (events_->OnKey(key)) return;
-  if (windowType() == Qt::Popup && key.key == Key::Escape) {
-    close();
-    return;
-  }
   event->ignore();
 }
 
@@ -327,18 +323,10 @@ Rect QtNativeWindow::FrameRect() const {
   return widget_ ? FromQRect(widget_->frameGeometry()) : Rect{};
 }
 
-void QtNativeWindow::CenterOn(const NativeWindow* owner) {
-  if (!widget_) return;
-  QRect area;
-  auto* ownerWindow = static_cast<const QtNativeWindow*>(owner);
-  if (ownerWindow && ownerWindow->Widget() && ownerWindow->Widget()->isVisible()) {
-    area = ownerWindow->Widget()->frameGeometry();
-  } else if (QScreen* screen =
-                 widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen()) {
-    area = screen->availableGeometry();
-  }
-  if (area.isEmpty()) return;
-  widget_->move(area.center() - QPoint(widget_->width() / 2, widget_->height() / 2));
+Rect QtNativeWindow::WorkArea() const {
+  QScreen* screen =
+      widget_ && widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
+  return screen ? FromQRect(screen->availableGeometry()) : Rect{};
 }
 
 Point QtNativeWindow::ClientToScreen(Point client) const {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "shell_target.h"
-#include "ui_inbox.h"
 #include "win32_canvas.h"
 #include "win32_graphics.h"
 #include "win32_message_box.h"
@@ -143,11 +141,6 @@ HWND HandleOf(NativeWindow* window) {
   return window ? static_cast<Win32NativeWindow*>(window)->Handle() : nullptr;
 }
 
-bool IsExistingFolder(std::u16string_view path) {
-  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 void DeclareDpiAwareness() {
   // The manifest of the program declares it; a program without one (the tests) asks here.
   // Windows before 10 1703 and Wine refuse it, and then the manifest's word stands.
@@ -219,9 +212,7 @@ MessageResult Win32Backend::ShowMessageBox(const MessageBoxRequest& request, Nat
   return ShowSystemMessageBox(request, HandleOf(owner));
 }
 
-bool Win32Backend::OpenWithShell(const std::u16string& target) {
-  const ShellTarget kind = ClassifyShellTarget(target, IsExistingFolder);
-  if (kind == ShellTarget::Refused) return false;
+bool Win32Backend::OpenWithShell(ShellTarget, const std::u16string& target) {
   const std::wstring wide = Wide(target);
   // ShellExecute answers a value above 32 on success.
   const auto result = reinterpret_cast<INT_PTR>(
@@ -247,7 +238,6 @@ std::optional<std::u16string> Win32Backend::BrowseForFolder(NativeWindow* owner,
                                               folder.PutVoid())))
       dialog->SetFolder(folder.Get());
   }
-  UiInbox::BeforeNestedRun();  // the dialog runs a loop of its own
   if (FAILED(dialog->Show(HandleOf(owner)))) return std::nullopt;  // cancelled
   ComPtr<IShellItem> item;
   if (FAILED(dialog->GetResult(item.Put()))) return std::nullopt;
@@ -293,9 +283,8 @@ int Win32Backend::MeasureWidth(std::u16string_view text, const TextFormat& forma
   return DWriteMeasureWidth(text, format);
 }
 
-Rect Win32Backend::LayoutBounds(std::u16string_view text, const Rect& box,
-                                const TextFormat& format) {
-  return DWriteLayoutBounds(text, box, format);
+TextExtent Win32Backend::Measure(std::u16string_view text, int width, const TextFormat& format) {
+  return DWriteMeasure(text, width, format);
 }
 
 int Win32Backend::LineHeight(const FontInfo& font) { return DWriteLineHeight(font); }

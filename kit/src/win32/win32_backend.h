@@ -26,14 +26,14 @@ class Win32Backend : public Backend {
   void ProcessEvents() override;
   bool IsUiThread() const override;
   MessageResult ShowMessageBox(const MessageBoxRequest& request, NativeWindow* owner) override;
-  bool OpenWithShell(const std::u16string& target) override;
+  bool OpenWithShell(ShellTarget kind, const std::u16string& target) override;
   std::optional<std::u16string> BrowseForFolder(NativeWindow* owner, const std::u16string& title,
                                                 const std::u16string& start) override;
   std::optional<std::string> ReadResource(std::u16string_view type, int id) override;
   void SetClipboardText(const std::u16string& text) override;
 
   int MeasureWidth(std::u16string_view text, const TextFormat& format) override;
-  Rect LayoutBounds(std::u16string_view text, const Rect& box, const TextFormat& format) override;
+  TextExtent Measure(std::u16string_view text, int width, const TextFormat& format) override;
   int LineHeight(const FontInfo& font) override;
   std::vector<int> CaretStops(std::u16string_view text, const FontInfo& font) override;
 

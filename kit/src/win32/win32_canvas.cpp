@@ -258,10 +258,10 @@ void D2DCanvas::DrawImage(const Image& image, const Rect& source, const Rect& de
                      D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
 }
 
-void D2DCanvas::DrawText(std::u16string_view text, const Rect& box, const TextFormat& format) {
-  if (text.empty() || box.IsEmpty()) return;
-  TextLayout laid =
-      LayOutText(text, format, static_cast<float>(box.Width()), static_cast<float>(box.Height()));
+void D2DCanvas::DrawText(std::u16string_view text, double x, double y, int width, const Rect& clip,
+                         const TextFormat& format) {
+  if (text.empty() || width <= 0 || clip.IsEmpty()) return;
+  TextLayout laid = LayOutText(text, format, static_cast<float>(width), kUnbounded);
   if (!laid.layout) return;
   std::vector<ComPtr<ID2D1SolidColorBrush>> runBrushes;
   for (const TextLayout::Colored& run : laid.colored) {
@@ -270,8 +270,8 @@ void D2DCanvas::DrawText(std::u16string_view text, const Rect& box, const TextFo
     laid.layout->SetDrawingEffect(brush.Get(), DWRITE_TEXT_RANGE{run.start, run.length});
     runBrushes.push_back(std::move(brush));
   }
-  PushAxisClip(RectOf(box));
-  target_.DrawTextLayout(D2D1_POINT_2F{static_cast<float>(box.left), static_cast<float>(box.top)},
+  PushAxisClip(RectOf(clip));
+  target_.DrawTextLayout(D2D1_POINT_2F{static_cast<float>(x), static_cast<float>(y)},
                          laid.layout.Get(), Brush(format.color ? format.color : 0xFF000000u),
                          D2D1_DRAW_TEXT_OPTIONS_CLIP);
   PopClip();

@@ -66,7 +66,8 @@ class D2DCanvas : public Canvas {
                 bool roundCaps) override;
   void FillPolygon(const std::vector<Point>& points, std::uint32_t argb) override;
   void DrawImage(const Image& image, const Rect& source, const Rect& dest, double opacity) override;
-  void DrawText(std::u16string_view text, const Rect& box, const TextFormat& format) override;
+  void DrawText(std::u16string_view text, double x, double y, int width, const Rect& clip,
+                const TextFormat& format) override;
 
  private:
   enum class Clip { Axis, Layer };

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "open_boxes.h"
-#include "ui_inbox.h"
 #include "win32_graphics.h"
 
 namespace kit::detail {
@@ -145,7 +144,6 @@ MessageResult ShowSystemMessageBox(const MessageBoxRequest& request, HWND owner)
   const OpenBoxes::Scope open([&watch, cancel] {
     if (watch.box) PostMessageW(watch.box, WM_COMMAND, MAKEWPARAM(cancel, BN_CLICKED), 0);
   });
-  UiInbox::BeforeNestedRun();  // the box runs a loop of its own
   const int answer = MessageBoxW(owner, Wide(request.text).c_str(), watch.caption.c_str(), flags);
   t_watch = watch.outer;
   if (request.buttons == MessageButtons::YesNo)

@@ -51,12 +51,8 @@ void ApplyAlignment(IDWriteTextFormat* format, int align) {
       format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
       break;
   }
-  if (align & kAlignTop)
-    format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
-  else if (align & kAlignBottom)
-    format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_FAR);
-  else
-    format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+  // The block's place in its box is the kit's: the layout starts at its top.
+  format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
 }
 
 // Styles the runs that differ from the format's font.
@@ -123,19 +119,12 @@ int DWriteMeasureWidth(std::u16string_view text, const TextFormat& format) {
   return static_cast<int>(std::ceil(metrics.widthIncludingTrailingWhitespace - 0.01f));
 }
 
-Rect DWriteLayoutBounds(std::u16string_view text, const Rect& box, const TextFormat& format) {
-  if (text.empty()) return {};
-  TextFormat unclipped = format;
-  unclipped.ellipsis = false;
-  TextLayout laid = LayOutText(text, unclipped, static_cast<float>(std::max(0, box.Width())),
-                               static_cast<float>(std::max(0, box.Height())));
+TextExtent DWriteMeasure(std::u16string_view text, int width, const TextFormat& format) {
+  if (text.empty() || width <= 0) return {};
+  TextLayout laid = LayOutText(text, format, static_cast<float>(width), kUnbounded);
   DWRITE_TEXT_METRICS m{};
   if (!laid.layout || FAILED(laid.layout->GetMetrics(&m))) return {};
-  const int left = box.left + static_cast<int>(std::floor(m.left + 0.01f));
-  const int top = box.top + static_cast<int>(std::floor(m.top + 0.01f));
-  return Rect{left, top,
-              left + static_cast<int>(std::ceil(m.widthIncludingTrailingWhitespace - 0.01f)),
-              top + static_cast<int>(std::ceil(m.height - 0.01f))};
+  return TextExtent{m.left, m.widthIncludingTrailingWhitespace, m.height};
 }
 
 int DWriteLineHeight(const FontInfo& font) {

@@ -24,13 +24,14 @@ struct TextLayout {
   std::vector<Colored> colored;
 };
 
-// The text laid out in a box of `width` x `height` (wrapping only when multi-line; "…" where a
-// one-line plain text with ellipsis does not fit). Empty when DirectWrite fails.
+// The text laid out in a box of `width` x `height` from its top (wrapping only when multi-line;
+// "…" where a one-line plain text with ellipsis does not fit; each line set within the width by
+// the horizontal alignment). Empty when DirectWrite fails.
 TextLayout LayOutText(std::u16string_view text, const TextFormat& format, float width,
                       float height);
 
 int DWriteMeasureWidth(std::u16string_view text, const TextFormat& format);
-Rect DWriteLayoutBounds(std::u16string_view text, const Rect& box, const TextFormat& format);
+TextExtent DWriteMeasure(std::u16string_view text, int width, const TextFormat& format);
 int DWriteLineHeight(const FontInfo& font);
 std::vector<int> DWriteCaretStops(std::u16string_view text, const FontInfo& font);
 

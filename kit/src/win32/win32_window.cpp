@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry.h"
 #include "win32_graphics.h"
 
 namespace kit::detail {
@@ -78,19 +79,6 @@ Key KeyOf(WPARAM vk) {
 }
 
 bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
-
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.IsEmpty()) return b;
-  if (b.IsEmpty()) return a;
-  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  return r.IsEmpty() ? Rect{} : r;
-}
 
 }  // namespace
 
@@ -222,12 +210,7 @@ LRESULT Win32NativeWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE: {
       const bool active = LOWORD(wParam) != WA_INACTIVE;
       if (!active) toolTip_->Leave();
-      if (!active && popup_) {
-        // A popup clicked away closes, as a menu does (the close may destroy this object: it is
-        // the last call).
-        events_->OnCloseRequest();
-        return 0;
-      }
+      // A popup may close on it and destroy this object: the last call.
       events_->OnActivation(active);
       return 0;
     }
@@ -312,13 +295,8 @@ LRESULT Win32NativeWindow::KeyDown(WPARAM wParam) {
   if (key.key == Key::Space) key.text = u" ";
   if (wParam >= 'A' && wParam <= 'Z') key.letter = static_cast<char16_t>(wParam);
   toolTip_->Dismiss();
-  const bool popup = popup_;
-  NativeWindowEvents* events = events_;
-  if (events->OnKey(key)) return 0;
-  if (popup && key.key == Key::Escape) {
-    events->OnCloseRequest();
-    return 0;
-  }
+  // The kit's window may close (a popup on Escape) and destroy this object: the last call.
+  if (events_->OnKey(key)) return 0;
   return 1;  // not used: the system's handling (Alt+F4 closes)
 }
 
@@ -587,23 +565,13 @@ Rect Win32NativeWindow::FrameRect() const {
   return Rect{ToLogical(r.left), ToLogical(r.top), ToLogical(r.right), ToLogical(r.bottom)};
 }
 
-void Win32NativeWindow::CenterOn(const NativeWindow* owner) {
-  if (!hwnd_) return;
-  RECT area{};
-  const auto* ownerWindow = static_cast<const Win32NativeWindow*>(owner);
-  if (ownerWindow && ownerWindow->Handle() && IsWindowVisible(ownerWindow->Handle())) {
-    GetWindowRect(ownerWindow->Handle(), &area);
-  } else {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (!GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info)) return;
-    area = info.rcWork;
-  }
-  RECT self{};
-  GetWindowRect(hwnd_, &self);
-  const int x = (area.left + area.right) / 2 - (self.right - self.left) / 2;
-  const int y = (area.top + area.bottom) / 2 - (self.bottom - self.top) / 2;
-  SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+Rect Win32NativeWindow::WorkArea() const {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!hwnd_ || !GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info))
+    return {};
+  return Rect{ToLogical(info.rcWork.left), ToLogical(info.rcWork.top), ToLogical(info.rcWork.right),
+              ToLogical(info.rcWork.bottom)};
 }
 
 Point Win32NativeWindow::ClientToScreen(Point client) const {

@@ -43,7 +43,7 @@ class Win32NativeWindow : public NativeWindow {
   void Resize(Size size) override;
   void MoveTo(Point screen) override;
   Rect FrameRect() const override;
-  void CenterOn(const NativeWindow* owner) override;
+  Rect WorkArea() const override;
   Point ClientToScreen(Point client) const override;
   void Invalidate(const Rect& rect) override;
   void SetCursor(Cursor cursor) override;
