@@ -1,5 +1,5 @@
-// The page tests run on the kit's application (Qt's offscreen platform) with the program's skin,
-// and create no window: each page talks to a FakeHost.
+// The page tests run on the kit's application (Qt's offscreen platform on Linux, the Win32 backend
+// under Wine) with the program's skin, and create no window: each page talks to a FakeHost.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,9 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+#ifndef _WIN32
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
   kit::Application app(argc, argv);
   if (!app.SetSkinZip(pagetest::SkinArchive())) {
     std::fprintf(stderr, "the skin archive %s cannot be read\n", TARNWICK_SKIN_ZIP);
