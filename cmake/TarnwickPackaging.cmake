@@ -90,6 +90,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The xcb platform plugin is loaded at run time, so dpkg-shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt's own texts in Chinese (the folder dialog, its messages, the boxes' standard buttons): without
+# them those stay English, nothing breaks.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 # The Debian description is the summary as synopsis and CPACK_PACKAGE_DESCRIPTION below it, each
 # line indented by CPack; its lines stay under 80 characters.
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarnwick.example/")
