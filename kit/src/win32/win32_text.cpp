@@ -12,8 +12,6 @@ namespace {
 
 // What the layouts name when they name no face.
 constexpr char16_t kDefaultFace[] = u"微软雅黑";
-// DirectWrite's stand-in for "no limit".
-constexpr float kUnbounded = 1.0e6f;
 
 // The face the layout names, or an installed family that draws its text when the system lacks it.
 std::wstring FaceOf(const FontInfo& font) {

@@ -13,6 +13,9 @@
 
 namespace kit::detail {
 
+// DirectWrite's stand-in for "no limit" on a layout's width or height.
+inline constexpr float kUnbounded = 1.0e6f;
+
 struct TextLayout {
   ComPtr<IDWriteTextLayout> layout;
   // The runs that carry a colour of their own: [start, start + length) in UTF-16 units.
