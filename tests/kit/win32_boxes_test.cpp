@@ -118,8 +118,8 @@ TEST(Win32Boxes, ABoxIsAsWideAsItsCaptionNeeds) {
   });
   kit::MessageBox(nullptr, u"403", caption, kit::MessageIcon::Error);
   ASSERT_GT(boxWidth, 0) << "no box with the caption came up";
-  const int needed = CaptionTextWidth(W(caption)) + GetSystemMetrics(SM_CXSMICON) +
-                     GetSystemMetrics(SM_CXSIZE);
+  const int needed =
+      CaptionTextWidth(W(caption)) + GetSystemMetrics(SM_CXSMICON) + GetSystemMetrics(SM_CXSIZE);
   EXPECT_GE(boxWidth, needed);
 }
 
