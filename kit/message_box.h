@@ -8,21 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/message_box_request.h"
+
 namespace kit {
-
-class WindowImplBase;
-
-enum class MessageIcon { None, Error, Question, Information, Warning };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageResult { Ok, Yes, No };
-
-struct MessageBoxRequest {
-  const WindowImplBase* owner = nullptr;
-  std::u16string text;
-  std::u16string caption;
-  MessageIcon icon = MessageIcon::None;
-  MessageButtons buttons = MessageButtons::Ok;
-};
 
 class MessageBoxPresenter {
  public:

@@ -1,9 +1,11 @@
 #pragma once
 // One per window: the control tree, lookup by name, the window's fonts and image cache,
-// and the notification path from controls to the window.
+// and the notification path from controls to the window. Each of those concerns lives in a
+// class of its own (FontTable, ImageCache, InputRouter, LayoutDefaults); this class ties them
+// to one window.
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,7 @@ class WindowImplBase;
 namespace detail {
 class Canvas;
 class ControlServices;
+class FontTable;
 class InputRouter;
 class WindowHost;
 struct ImageCache;
@@ -87,8 +90,7 @@ class PaintManager {
  private:
   WindowImplBase* window_;
   std::unique_ptr<Control> root_;
-  std::map<int, FontInfo> fonts_;
-  int defaultFont_ = -1;
+  std::unique_ptr<detail::FontTable> fonts_;
   std::unique_ptr<detail::ImageCache> images_;
   std::unique_ptr<detail::LayoutDefaults> defaults_;
   std::unique_ptr<detail::InputRouter> input_;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "kit/markup.h"
-#include "kit/message_box.h"
+#include "kit/message_box_request.h"
 #include "kit/types.h"
 #include "shell_target.h"
 

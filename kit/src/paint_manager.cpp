@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "backend.h"
+#include "font_table.h"
 #include "image_cache.h"
 #include "input_router.h"
 #include "kit/containers.h"
@@ -19,6 +20,7 @@ namespace kit {
 
 PaintManager::PaintManager(WindowImplBase* window)
     : window_(window),
+      fonts_(std::make_unique<detail::FontTable>()),
       images_(std::make_unique<detail::ImageCache>()),
       defaults_(std::make_unique<detail::LayoutDefaults>()),
       input_(std::make_unique<detail::InputRouter>(*this)) {}
@@ -88,27 +90,12 @@ void PaintManager::SendNotify(Control* sender, std::u16string_view type, WParam 
 }
 
 void PaintManager::AddFont(int id, FontInfo font, bool isDefault) {
-  fonts_[id] = std::move(font);
-  if (isDefault || defaultFont_ < 0) defaultFont_ = isDefault ? id : defaultFont_;
+  fonts_->Add(id, std::move(font), isDefault);
 }
 
-std::optional<FontInfo> PaintManager::GetFont(int id) const {
-  auto it = fonts_.find(id);
-  if (it != fonts_.end()) return it->second;
-  it = fonts_.find(defaultFont_);
-  if (it != fonts_.end()) return it->second;
-  return std::nullopt;
-}
+std::optional<FontInfo> PaintManager::GetFont(int id) const { return fonts_->Get(id); }
 
-FontLookup PaintManager::Fonts() const {
-  // The lookup copies the table so that it stays valid on its own.
-  auto table = fonts_;
-  return [table](int id) -> std::optional<FontInfo> {
-    auto it = table.find(id);
-    if (it == table.end()) return std::nullopt;
-    return it->second;
-  };
-}
+FontLookup PaintManager::Fonts() const { return fonts_->Lookup(); }
 
 void PaintManager::AttachRoot(std::unique_ptr<Control> root) {
   root_.reset();

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "kit/message_box.h"
+#include "kit/message_box_request.h"
 
 namespace kit::detail {
 

@@ -3,7 +3,7 @@
 // leaves the program's windows usable, every box is at least as wide as its caption needs, and
 // the end of the modal run it lies in closes it (see open_boxes.h).
 // Threads: the UI thread.
-#include "kit/message_box.h"
+#include "kit/message_box_request.h"
 #include "win32_sdk.h"
 
 namespace kit::detail {
