@@ -16,6 +16,7 @@ TransferSet::TransferSet(Options options) : options_(std::move(options)) {}
 TransferSet::~TransferSet() { StopAll(); }
 
 bool TransferSet::Replace(const std::vector<TransferFile>& files) {
+  owner_.Check("TransferSet::Replace");
   if (started_.load()) {
     return false;
   }
@@ -54,6 +55,7 @@ bool TransferSet::Replace(const std::vector<TransferFile>& files) {
 }
 
 void TransferSet::StartAll() {
+  owner_.Check("TransferSet::StartAll");
   // The lock only marks what to do: continuing a transfer and handing a task to the pool happen
   // after it is released, so the UI thread never holds a lock a worker needs while it waits on
   // the pool, and never waits long for a worker that holds it.
@@ -107,6 +109,7 @@ void TransferSet::StartAll() {
 }
 
 void TransferSet::PauseAll() {
+  owner_.Check("TransferSet::PauseAll");
   std::vector<CDownloader*> running;
   {
     std::lock_guard lock(mutex_);
@@ -141,6 +144,7 @@ void TransferSet::RunTask(Entry& entry) {
 }
 
 void TransferSet::StopAll() {
+  owner_.Check("TransferSet::StopAll");
   {
     std::lock_guard lock(mutex_);
     if (stopping_) {
@@ -158,6 +162,7 @@ void TransferSet::StopAll() {
 }
 
 TransferSet::Drained TransferSet::Drain(ProgressRelay::Clock::time_point now) {
+  owner_.Check("TransferSet::Drain");
   Drained drained;
   // Read before the relay: every report made before the last file finished is then in it.
   const bool allFinished = allFinished_.load();

@@ -5,7 +5,8 @@
 //
 // Threads. "UI thread" below means the one thread that owns the list (the window's thread in the
 // program, the test's thread in the tests); the set never blocks it on a transfer, except StopAll.
-// - Replace, StartAll, PauseAll, StopAll, Drain: UI thread only.
+// - Replace, StartAll, PauseAll, StopAll, Drain (and so the destructor): UI thread only, the thread
+//   that created the set; debug and sanitizer builds abort when another thread calls one.
 // - FileCount, FinishedCount, Size, Started: any thread.
 // - The CDownloaderCallback methods: transfer threads (pool workers), and the UI thread inside
 //   PauseAll/StartAll; they take no lock the UI thread may hold while calling a downloader, and
@@ -30,6 +31,7 @@
 #include "download/progress_text.h"
 #include "download/rate_limit.h"
 #include "download/transfer_failure.h"
+#include "platform/owner_thread.h"
 
 namespace download {
 
@@ -124,6 +126,8 @@ class TransferSet final : public CDownloaderCallback {
   // Transfer threads: keeps the first disk problem for the next drain.
   void NoteDiskProblem(const CDownloader& downloader);
 
+  // The UI thread: the thread that created the set.
+  platform::OwnerThread owner_;
   Options options_;
   // Shared by the downloaders; declared before them, so it outlives them.
   RateLimit rateLimit_;

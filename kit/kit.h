@@ -16,4 +16,5 @@
 #include "kit/shell.h"
 #include "kit/types.h"
 #include "kit/ui_dispatcher.h"
+#include "kit/ui_thread.h"
 #include "kit/window.h"

@@ -46,6 +46,7 @@ DownloadPage::DownloadPage(PageContext context, download::TransferSet::TaskRunne
 DownloadPage::~DownloadPage() = default;
 
 download::TransferSet& DownloadPage::Transfers() {
+  kit::ExpectUiThread("DownloadPage::Transfers");
   if (!transfers_) {
     download::TransferSet::Options options;
     options.caFile = ctx_.requestFrame.caFile;
@@ -58,6 +59,7 @@ download::TransferSet& DownloadPage::Transfers() {
 }
 
 void DownloadPage::InitSpeedLimit() {
+  kit::ExpectUiThread("DownloadPage::InitSpeedLimit");
   auto* combo = ctx_.host.Find<kit::Combo>(skin::kSpeedLimit);
   if (combo == nullptr) {
     return;
@@ -74,6 +76,7 @@ void DownloadPage::InitSpeedLimit() {
 }
 
 void DownloadPage::OnSpeedLimitSelected() {
+  kit::ExpectUiThread("DownloadPage::OnSpeedLimitSelected");
   const auto* combo = ctx_.host.Find<kit::Combo>(skin::kSpeedLimit);
   if (combo == nullptr || combo->GetCurSel() < 0) {
     return;
@@ -90,6 +93,7 @@ void DownloadPage::BuildFileList(const nlohmann::json& files) {
 }
 
 void DownloadPage::BuildRows(const std::vector<store::FileEntry>& entries) {
+  kit::ExpectUiThread("DownloadPage::BuildRows");
   auto* list = ctx_.host.Find<kit::List>(skin::kOrders);
   if (list == nullptr) {
     return;
@@ -191,6 +195,7 @@ bool DownloadPage::IsDeliverableOrder(const store::StatusResult& result) {
 }
 
 void DownloadPage::StartAllDownloads() {
+  kit::ExpectUiThread("DownloadPage::StartAllDownloads");
   if (!progressTimerStarted_) {
     progressTimerStarted_ = ctx_.host.SetTimer(kProgressTimer, kProgressPeriodMs);
   }
@@ -199,6 +204,7 @@ void DownloadPage::StartAllDownloads() {
 }
 
 void DownloadPage::OnDownloadClicked() {
+  kit::ExpectUiThread("DownloadPage::OnDownloadClicked");
   if (!HasFilesToStart()) {
     return;  // a click that arrived before the list: the folder stays free, nothing starts
   }
@@ -222,7 +228,10 @@ void DownloadPage::OnDownloadClicked() {
   button->SetEnabled(true);
 }
 
-void DownloadPage::OnOpenDirClicked() { OpenFolder(download::SaveFolder()); }
+void DownloadPage::OnOpenDirClicked() {
+  kit::ExpectUiThread("DownloadPage::OnOpenDirClicked");
+  OpenFolder(download::SaveFolder());
+}
 
 void DownloadPage::OpenFolder(const std::string& folder) {
   // Without a save folder the files land in the current folder. The shell is handed its
@@ -264,6 +273,7 @@ void DownloadPage::RunAllFinishedSequence(bool anyFailed) {
 }
 
 void DownloadPage::DrainTransferReports() {
+  kit::ExpectUiThread("DownloadPage::DrainTransferReports");
   if (!transfers_ || draining_) {
     return;
   }
@@ -370,6 +380,7 @@ void DownloadPage::ApplyTransferEvent(const download::TransferEvent& event) {
 }
 
 void DownloadPage::StopTransfers() {
+  kit::ExpectUiThread("DownloadPage::StopTransfers");
   if (progressTimerStarted_) {
     ctx_.host.KillTimer(kProgressTimer);
     progressTimerStarted_ = false;
@@ -381,6 +392,9 @@ void DownloadPage::StopTransfers() {
   }
 }
 
-void DownloadPage::ReleaseTransfers() { transfers_.reset(); }
+void DownloadPage::ReleaseTransfers() {
+  kit::ExpectUiThread("DownloadPage::ReleaseTransfers");
+  transfers_.reset();
+}
 
 }  // namespace pages

@@ -3,7 +3,7 @@
 // the reports of the transfers carried onto the rows, the file list of an earlier order, and the
 // end of all files.
 //
-// Threads:
+// Threads (the UI-thread methods abort in debug and sanitizer builds when called elsewhere):
 // - BuildFileList: any thread (the polling thread, the task-queue worker); it waits for the UI
 //   thread, which builds the rows.
 // - FetchFileList: the task-queue worker.

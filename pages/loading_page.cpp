@@ -19,6 +19,7 @@ std::int64_t SteadyNowNs() {
 LoadingPage::LoadingPage(PageHost& host) : host_(host), monotonicNow_(&SteadyNowNs) {}
 
 void LoadingPage::Start() {
+  kit::ExpectUiThread("LoadingPage::Start");
   timerStarted_ = host_.SetTimer(kLoadingTimer, kLoadingTickMs);
   openedAt_ = monotonicNow_();
   if (auto* loading = host_.Find<kit::LoadingSpinner>(skin::kLoading)) {
@@ -27,6 +28,7 @@ void LoadingPage::Start() {
 }
 
 void LoadingPage::OnLoadingTimer() {
+  kit::ExpectUiThread("LoadingPage::OnLoadingTimer");
   constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
   const std::int64_t elapsedSeconds = (monotonicNow_() - openedAt_) / kNanosecondsPerSecond;
   if (elapsedSeconds <= kLoadingTimeOutSeconds) {

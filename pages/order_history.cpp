@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kit/ui_thread.h"
 #include "pages/json_read.h"
 #include "pages/skin_names.h"
 #include "platform/text.h"
@@ -48,6 +49,7 @@ void OrderHistory::ApplyHistoryEntry(const json& entry) {
 }
 
 void OrderHistory::OnHistoryPay(kit::WParam wParam) {
+  kit::ExpectUiThread("OrderHistory::OnHistoryPay");
   const auto document = ctx_.state.Product();
   const json* entry = HistoryEntry(*document, wParam);
   if (entry == nullptr) {
@@ -69,6 +71,7 @@ void OrderHistory::OnHistoryPay(kit::WParam wParam) {
 }
 
 void OrderHistory::OnHistoryDownload(kit::WParam wParam) {
+  kit::ExpectUiThread("OrderHistory::OnHistoryDownload");
   ctx_.state.pollingSuspended = 1;
   ctx_.state.pollCount = 0;
   const auto document = ctx_.state.Product();

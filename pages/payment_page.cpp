@@ -186,6 +186,7 @@ void PaymentPage::ReportConnectionFailure() {
 }
 
 void PaymentPage::LeaveToProductPage() {
+  kit::ExpectUiThread("PaymentPage::LeaveToProductPage");
   ctx_.state.pollingSuspended = 1;
   ctx_.host.SelectTab(skin::kProductPage);
 }

@@ -82,6 +82,7 @@ void ProductPage::JoinFetch() {
 }
 
 void ProductPage::StopSlides() {
+  kit::ExpectUiThread("ProductPage::StopSlides");
   if (slideTimerStarted_) {
     ctx_.host.KillTimer(kSlideTimer);
     slideTimerStarted_ = false;
@@ -89,6 +90,7 @@ void ProductPage::StopSlides() {
 }
 
 void ProductPage::FillProductPage() {
+  kit::ExpectUiThread("ProductPage::FillProductPage");
   const auto document = ctx_.state.Product();
   const json* data = ProductData(*document);
   if (data == nullptr) {
@@ -148,6 +150,7 @@ void ProductPage::FillProductPage() {
 }
 
 void ProductPage::ReadSelection() {
+  kit::ExpectUiThread("ProductPage::ReadSelection");
   if (auto* priceLabel = ctx_.host.Find<kit::Control>(skin::kPrice)) {
     priceLabel->SetText(u"-");
   }
@@ -185,6 +188,7 @@ void ProductPage::ReadSelection() {
 }
 
 void ProductPage::OnSlideTimer() {
+  kit::ExpectUiThread("ProductPage::OnSlideTimer");
   const auto document = ctx_.state.Product();
   const json* data = ProductData(*document);
   const json* slides = data != nullptr ? Member(*data, "slides") : nullptr;

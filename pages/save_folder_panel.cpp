@@ -10,6 +10,7 @@
 namespace pages {
 
 void SaveFolderPanel::UpdateFreeSpace() {
+  kit::ExpectUiThread("SaveFolderPanel::UpdateFreeSpace");
   const std::string folder = download::SaveFolder();
   if (folder.empty()) {
     return;
@@ -30,6 +31,7 @@ void SaveFolderPanel::ShowFolder(kit::Control& saveDir, std::u16string folder) {
 }
 
 void SaveFolderPanel::ChooseSaveFolder() {
+  kit::ExpectUiThread("SaveFolderPanel::ChooseSaveFolder");
   if (host_.Find<kit::Control>(skin::kSaveDir) == nullptr) {
     return;
   }

@@ -1,4 +1,5 @@
 #include "kit/application.h"
+#include "kit/ui_thread.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -83,6 +84,7 @@ void Application::FatalExit(int code) {
 }
 
 void Application::ProcessEvents() {
+  ExpectUiThread("Application::ProcessEvents");
   if (detail::Backend* backend = detail::Backend::Get()) backend->ProcessEvents();
 }
 

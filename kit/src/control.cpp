@@ -5,6 +5,7 @@
 #include "input_router.h"
 #include "kit/containers.h"
 #include "kit/paint_manager.h"
+#include "kit/ui_thread.h"
 #include "painter.h"
 #include "values.h"
 
@@ -22,16 +23,19 @@ Control::~Control() {
 }
 
 void Control::Invalidate() {
+  ExpectUiThread("Control::Invalidate");
   if (manager_) manager_->Invalidate(pos_);
 }
 
 bool Control::IsFocused() const { return manager_ && manager_->Input().Focused() == this; }
 
 void Control::NeedParentUpdate() {
+  ExpectUiThread("Control::NeedParentUpdate");
   if (manager_) manager_->Relayout();
 }
 
 void Control::SetText(std::u16string text) {
+  ExpectUiThread("Control::SetText");
   // Text may come from outside (a store's reply): a control never lays out more than a person
   // reads, however much it is handed.
   if (text.size() > kLongestText) {
@@ -45,9 +49,13 @@ void Control::SetText(std::u16string text) {
   Invalidate();
 }
 
-void Control::SetToolTip(std::u16string text) { toolTip_ = std::move(text); }
+void Control::SetToolTip(std::u16string text) {
+  ExpectUiThread("Control::SetToolTip");
+  toolTip_ = std::move(text);
+}
 
 void Control::SetVisible(bool visible) {
+  ExpectUiThread("Control::SetVisible");
   if (visible_ == visible) return;
   visible_ = visible;
   Invalidate();
@@ -63,6 +71,7 @@ bool Control::IsVisibleOnScreen() const {
 }
 
 void Control::SetEnabled(bool enabled) {
+  ExpectUiThread("Control::SetEnabled");
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!enabled_) {

@@ -10,6 +10,7 @@
 #include "input_router.h"
 #include "kit/containers.h"
 #include "kit/control.h"
+#include "kit/ui_thread.h"
 #include "kit/window.h"
 #include "layout_defaults.h"
 #include "painter.h"
@@ -46,11 +47,13 @@ Control* FindIn(Control* control, std::u16string_view name) {
 }  // namespace
 
 Control* PaintManager::FindControl(std::u16string_view name) const {
+  ExpectUiThread("PaintManager::FindControl");
   if (name.empty()) return nullptr;
   return FindIn(root_.get(), name);
 }
 
 Control* PaintManager::FindSubControlByName(Control* parent, std::u16string_view name) const {
+  ExpectUiThread("PaintManager::FindSubControlByName");
   if (name.empty()) return nullptr;
   return FindIn(parent, name);
 }
@@ -113,6 +116,7 @@ void PaintManager::SetClientRect(Rect rect) {
 }
 
 void PaintManager::Relayout() {
+  ExpectUiThread("PaintManager::Relayout");
   if (!root_ || clientRect_.IsEmpty()) return;
   if (inLayout_) {
     // A change made while laying out (a tab page shown) asks for one more pass.
@@ -144,6 +148,7 @@ detail::ControlServices* PaintManager::Services() const {
 }
 
 void PaintManager::Invalidate(const Rect& rect) {
+  ExpectUiThread("PaintManager::Invalidate");
   if (host_ && !rect.IsEmpty()) host_->Native().Invalidate(rect);
 }
 

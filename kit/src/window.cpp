@@ -6,6 +6,7 @@
 #include "kit/dialog_builder.h"
 #include "kit/message_box.h"
 #include "kit/ui_dispatcher.h"
+#include "kit/ui_thread.h"
 #include "open_boxes.h"
 #include "popup_rules.h"
 #include "values.h"
@@ -75,6 +76,7 @@ LResult WindowImplBase::HandleCustomMessage(std::uint32_t, WParam, LParam, bool&
 }
 
 bool WindowImplBase::Create(WindowImplBase* owner, std::u16string_view title) {
+  ExpectUiThread("WindowImplBase::Create");
   if (host_) return false;
   DialogBuilder::WindowAttributes attributes;
   std::unique_ptr<Control> root = BuildRoot(attributes);
@@ -112,6 +114,7 @@ std::unique_ptr<Control> WindowImplBase::BuildRoot(DialogBuilder::WindowAttribut
 bool WindowImplBase::IsWindow() const { return host_ != nullptr && !destroyed_; }
 
 int WindowImplBase::ShowModal() {
+  ExpectUiThread("WindowImplBase::ShowModal");
   if (!IsWindow()) return -1;
   auto run = std::make_shared<detail::ModalRun>();
   run->boxDepth = detail::OpenBoxes::Depth();
@@ -145,6 +148,7 @@ void WindowImplBase::PostQuit(int code) {
 }
 
 void WindowImplBase::ShowWindow(bool show) {
+  ExpectUiThread("WindowImplBase::ShowWindow");
   if (!IsWindow()) return;
   host_->Native().Show(show);
 }
@@ -152,6 +156,7 @@ void WindowImplBase::ShowWindow(bool show) {
 void WindowImplBase::Close() { PostMessage(kWmClose, 0, 0); }
 
 void WindowImplBase::DestroyWindow() {
+  ExpectUiThread("WindowImplBase::DestroyWindow");
   if (!host_ || destroyed_) return;
   destroyed_ = true;
   // Owned windows go first (their OnFinalMessage may delete them: take the list).
@@ -186,6 +191,7 @@ LResult WindowImplBase::SendMessage(std::uint32_t msg, WParam wParam, LParam lPa
 }
 
 LResult WindowImplBase::Dispatch(std::uint32_t msg, WParam wParam, LParam lParam) {
+  ExpectUiThread("WindowImplBase::Dispatch");
   if (!IsWindow()) return 0;
   std::weak_ptr<bool> alive = alive_;
   auto gone = [&] { return alive.expired() || !*alive.lock() || !IsWindow(); };
@@ -222,10 +228,12 @@ LResult WindowImplBase::Dispatch(std::uint32_t msg, WParam wParam, LParam lParam
 }
 
 bool WindowImplBase::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
+  ExpectUiThread("WindowImplBase::SetTimer");
   return IsWindow() && host_->Native().SetTimer(id, periodMs);
 }
 
 bool WindowImplBase::KillTimer(std::uint32_t id) {
+  ExpectUiThread("WindowImplBase::KillTimer");
   return IsWindow() && host_->Native().KillTimer(id);
 }
 

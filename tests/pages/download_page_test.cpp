@@ -91,11 +91,12 @@ TEST_F(DownloadPageTest, RowsAreFoundByFileIndexAlsoAfterTheListIsReplaced) {
   EXPECT_EQ(RowProgress(1), 0);
 
   // Reports as transfer threads make them: index 2 is the second row; index 1 has no row.
+  download::TransferSet& transfers = page->Transfers();  // the page's own: on the UI thread
   std::thread([&] {
-    page->Transfers().OnProgress(2, 1000, 500, u"00:00:01", 2048);
-    page->Transfers().OnStateChanged(1, 600);
-    page->Transfers().OnStateChanged(2, 600);
-    page->Transfers().OnStateChanged(2, 400);  // a failed file keeps showing its failure
+    transfers.OnProgress(2, 1000, 500, u"00:00:01", 2048);
+    transfers.OnStateChanged(1, 600);
+    transfers.OnStateChanged(2, 600);
+    transfers.OnStateChanged(2, 400);  // a failed file keeps showing its failure
   }).join();
   ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(1, u"State") == u"下载失败"; }));
   world->host.Pump(std::chrono::milliseconds(150));
@@ -114,9 +115,10 @@ TEST_F(DownloadPageTest, RowsAreFoundByFileIndexAlsoAfterTheListIsReplaced) {
   ])"));
   ASSERT_EQ(List()->GetCount(), 1);
   EXPECT_EQ(RowText(0, u"Filename"), u"later.bin");
+  download::TransferSet& replaced = page->Transfers();
   std::thread([&] {
-    page->Transfers().OnStateChanged(0, 100);  // the replaced list's index: no row any more
-    page->Transfers().OnStateChanged(1, 300);
+    replaced.OnStateChanged(0, 100);  // the replaced list's index: no row any more
+    replaced.OnStateChanged(1, 300);
   }).join();
   ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(0, u"State") == u"下载暂停"; }));
 }
