@@ -39,8 +39,13 @@ class Combo : public Container {
   void SetPos(Rect rect) override;
   void SetEnabled(bool enabled) override;
   bool IsInteractive() const override { return true; }
-  bool IsFocusable() const override { return true; }
+  bool IsFocusable() const override { return IsTabStop(); }
   bool OnKey(const detail::KeyEvent& key) override;
+  AccessRole GetAccessRole() const override { return AccessRole::ComboBox; }
+  std::u16string GetAccessValue() const override { return GetText(); }
+  AccessStates GetAccessStates() const override;
+  // Opens the drop-down list, or closes it when it is open.
+  bool DoDefaultAction() override;
 
  protected:
   void LayoutChildren(Rect area) override;

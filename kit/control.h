@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/accessible.h"
 #include "kit/types.h"
 
 namespace kit {
@@ -136,6 +137,27 @@ class Control {
   bool IsHot() const { return hot_; }
   bool IsPushed() const { return pushed_; }
 
+  // ---- accessibility (kit/accessible.h) ----
+  // A plain control is left out of the tree, unless the skin names it (a picture such as the QR
+  // code).
+  virtual AccessRole GetAccessRole() const;
+  // The skin's `accname`, else the text as the user reads it (mark-up taken out).
+  std::u16string GetAccessName() const;
+  // What the control holds beside its name: a bar's progress ("42%"), a combo's entry, a field's
+  // text, and the text of a control that the skin names otherwise (the price beside "价格").
+  virtual std::u16string GetAccessValue() const;
+  virtual AccessStates GetAccessStates() const;
+  // What a click does (a button's press); false when the control has no such action or cannot
+  // take it now (disabled, hidden).
+  virtual bool DoDefaultAction() { return false; }
+  const std::u16string& GetAccName() const { return accName_; }
+  void SetAccName(std::u16string name);
+  // Whether Tab stops at the control (skin `tabstop`, on by default) when it takes the focus at
+  // all.
+  bool IsTabStop() const { return tabStop_; }
+  // Tells the window's backend (and through it assistive technology) what changed.
+  void Announce(AccessChange change) const;
+
  protected:
   // Draws the text of the control with its font, colour, alignment and padding.
   void PaintText(detail::Painter& painter, std::uint32_t color, bool html);
@@ -156,6 +178,7 @@ class Control {
   std::u16string name_;
   std::u16string text_;
   std::u16string toolTip_;
+  std::u16string accName_;
   std::u16string bkImage_;
   std::u16string foreImage_;
   std::uint32_t bkColor_ = 0;
@@ -170,6 +193,7 @@ class Control {
   bool float_ = false;
   bool hot_ = false;
   bool pushed_ = false;
+  bool tabStop_ = true;
   std::uintptr_t tag_ = 0;
   Rect pos_;
   Rect floatPos_;

@@ -19,6 +19,7 @@ class Label : public Control {
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   Size EstimateSize(Size available) override;
   void Paint(detail::Painter& painter) override;
+  AccessRole GetAccessRole() const override { return AccessRole::Label; }
 
  private:
   bool autoCalcWidth_ = false;
@@ -35,6 +36,11 @@ class Button : public Label {
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   void Paint(detail::Painter& painter) override;
   void OnMouse(const detail::MouseInput& input) override;
+  // Enter and Space press the button, as a click does.
+  bool IsFocusable() const override { return IsTabStop(); }
+  bool OnKey(const detail::KeyEvent& key) override;
+  AccessRole GetAccessRole() const override { return AccessRole::Button; }
+  bool DoDefaultAction() override { return Activate(); }
 
  protected:
   void PaintStatusImage(detail::Painter& painter) override;
@@ -59,6 +65,9 @@ class Progress : public Control {
   int GetMaxValue() const { return max_; }
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   void Paint(detail::Painter& painter) override;
+  AccessRole GetAccessRole() const override { return AccessRole::ProgressBar; }
+  // The share done, in whole percent ("42%").
+  std::u16string GetAccessValue() const override;
 
  private:
   int min_ = 0;

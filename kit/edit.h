@@ -23,10 +23,13 @@ class Edit : public Control {
   void Paint(detail::Painter& painter) override;
   void OnMouse(const detail::MouseInput& input) override;
   bool OnKey(const detail::KeyEvent& key) override;
-  bool IsFocusable() const override { return IsMouseEnabled(); }
+  bool IsFocusable() const override { return IsMouseEnabled() && IsTabStop(); }
   void OnFocusChanged(bool focused) override;
   bool IsInteractive() const override { return true; }
   int GetCursor() const override;
+  AccessRole GetAccessRole() const override { return AccessRole::TextField; }
+  std::u16string GetAccessValue() const override { return GetText(); }
+  AccessStates GetAccessStates() const override;
 
  private:
   // Where the text runs: the text area less the box's own small margins.

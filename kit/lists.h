@@ -16,6 +16,10 @@ class ListLabelElement : public Label {
   bool IsSelected() const { return selected_; }
   void SetSelected(bool selected);
   bool IsInteractive() const override { return true; }
+  AccessRole GetAccessRole() const override { return AccessRole::ListItem; }
+  AccessStates GetAccessStates() const override;
+  // A combo's entry: picked as a click in the drop-down list picks it.
+  bool DoDefaultAction() override;
   void Paint(detail::Painter& painter) override;
   void OnMouse(const detail::MouseInput& input) override;
 
@@ -28,6 +32,7 @@ class ListContainerElement : public HorizontalLayout {
  public:
   std::u16string_view GetClass() const override { return u"ListContainerElement"; }
   bool IsInteractive() const override { return true; }
+  AccessRole GetAccessRole() const override { return AccessRole::ListItem; }
   void Paint(detail::Painter& painter) override;
   void OnMouse(const detail::MouseInput& input) override;
 };
@@ -47,6 +52,7 @@ class List : public VerticalLayout {
  public:
   List();
   std::u16string_view GetClass() const override { return u"List"; }
+  AccessRole GetAccessRole() const override { return AccessRole::List; }
   // Appends a row. The header is not a row: GetCount/GetItemAt count rows only.
   bool Add(std::unique_ptr<Control> row);
   Control* GetItemAt(int index) const;
@@ -58,6 +64,9 @@ class List : public VerticalLayout {
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   void OnMouse(const detail::MouseInput& input) override;
   bool IsInteractive() const override { return true; }
+  // The arrows, Page Up/Down, Home and End scroll the rows.
+  bool IsFocusable() const override { return IsTabStop(); }
+  bool OnKey(const detail::KeyEvent& key) override;
   void PaintOverChildren(detail::Painter& painter) override;
   Rect ChildClip(const Control& child) const override;
 

@@ -29,6 +29,7 @@ std::unique_ptr<MenuCommand> TakeMenuCommand(WParam wParam);
 class MenuElement : public Button {
  public:
   std::u16string_view GetClass() const override { return u"MenuElement"; }
+  AccessRole GetAccessRole() const override { return AccessRole::MenuItem; }
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   void Paint(detail::Painter& painter) override;
   const std::u16string& GetUserData() const { return userData_; }

@@ -4,11 +4,13 @@
 // class of its own (FontTable, ImageCache, InputRouter, LayoutDefaults); this class ties them
 // to one window.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "kit/accessible.h"
 #include "kit/markup.h"
 #include "kit/notify.h"
 #include "kit/types.h"
@@ -86,6 +88,12 @@ class PaintManager {
   void ForgetControl(const Control* control);
   // Called by a control that was hidden: the pointer and the focus leave it.
   void ControlHidden(const Control* control);
+  // Called by a control when something assistive technology reads of it changed: passed on to
+  // the window's native window and to the observer.
+  void AccessChanged(const Control& control, AccessChange change);
+  // Sees every change as the backend does (tests; a tree without a window).
+  using AccessObserver = std::function<void(const Control&, AccessChange)>;
+  void SetAccessObserver(AccessObserver observer) { accessObserver_ = std::move(observer); }
 
  private:
   WindowImplBase* window_;
@@ -96,6 +104,7 @@ class PaintManager {
   std::unique_ptr<detail::InputRouter> input_;
   detail::WindowHost* host_ = nullptr;
   detail::ControlServices* services_ = nullptr;
+  AccessObserver accessObserver_;
   Rect clientRect_;
   bool inLayout_ = false;
   bool layoutAgain_ = false;

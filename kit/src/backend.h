@@ -19,10 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/accessible.h"
 #include "kit/markup.h"
 #include "kit/message_box_request.h"
 #include "kit/types.h"
 #include "shell_target.h"
+
+namespace kit {
+class Control;
+}
 
 namespace kit::detail {
 
@@ -152,6 +157,9 @@ class NativeWindowEvents {
   virtual void OnDpiChanged() = 0;
   // The tool tip to show at `pos`; empty for none.
   virtual std::u16string ToolTipAt(Point pos) = 0;
+  // The top of the window's control tree, walked with access_tree.h to publish it to assistive
+  // technology; null while the window has no controls.
+  virtual Control* AccessRoot() { return nullptr; }
 };
 
 struct NativeWindowOptions {
@@ -161,6 +169,7 @@ struct NativeWindowOptions {
   bool translucent = false;  // per-pixel alpha
   bool popup = false;        // topmost, no task bar entry, closes when clicked away
   class NativeWindow* owner = nullptr;
+  AccessRole accessRole = AccessRole::Window;  // what assistive technology calls the window
 };
 
 class NativeWindow {
@@ -199,6 +208,10 @@ class NativeWindow {
   virtual bool IsTranslucent() const = 0;
   // Renders the window as it looks now into a PNG file.
   virtual bool RenderToPng(const std::string& path) = 0;
+  // Something assistive technology reads of `control` (a control of this window) changed; the
+  // backend tells the system's accessibility layer where one listens. After Gone the control is
+  // not to be touched again.
+  virtual void AccessChanged(const Control& /*control*/, AccessChange /*change*/) {}
 };
 
 // Runs a nested event loop until Quit; Quit before Run makes Run return at once.

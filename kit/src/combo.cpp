@@ -37,6 +37,7 @@ bool Combo::SelectItem(int index, bool takeFocus) {
   if (auto* now = dynamic_cast<ListLabelElement*>(GetItemAt(index))) now->SetSelected(true);
   if (takeFocus && GetManager()) GetManager()->Input().SetFocus(this);
   Invalidate();
+  Announce(AccessChange::Value);
   if (PaintManager* pm = GetManager())
     pm->SendNotify(this, kNotifyItemSelect, static_cast<WParam>(index), old);
   return true;
@@ -78,6 +79,22 @@ void Combo::HideDropDown() {
 }
 
 bool Combo::IsDroppedDown() const { return dropDown_ && dropDown_->IsOpen(); }
+
+AccessStates Combo::GetAccessStates() const {
+  AccessStates states = Container::GetAccessStates();
+  states.expandable = true;
+  states.expanded = IsDroppedDown();
+  return states;
+}
+
+bool Combo::DoDefaultAction() {
+  if (!IsEnabled() || !IsVisibleOnScreen() || GetCount() == 0) return false;
+  if (IsDroppedDown())
+    HideDropDown();
+  else
+    ShowDropDown();
+  return true;
+}
 
 void Combo::SetAttribute(std::u16string_view name, std::u16string_view value) {
   auto is = [&](std::u16string_view n) { return EqualsNoCase(name, n); };

@@ -4,6 +4,7 @@
 
 #include "input_router.h"
 #include "kit/containers.h"
+#include "kit/markup.h"
 #include "kit/paint_manager.h"
 #include "kit/ui_thread.h"
 #include "painter.h"
@@ -47,6 +48,9 @@ void Control::SetText(std::u16string text) {
   if (text == text_) return;
   text_ = std::move(text);
   Invalidate();
+  // A named control's text is its value, as a text field's is; otherwise the text is the name.
+  const bool textIsValue = !accName_.empty() || GetAccessRole() == AccessRole::TextField;
+  Announce(textIsValue ? AccessChange::Value : AccessChange::Name);
 }
 
 void Control::SetToolTip(std::u16string text) {
@@ -62,6 +66,7 @@ void Control::SetVisible(bool visible) {
   if (!visible_ && manager_) manager_->ControlHidden(this);
   OnVisibilityChanged();
   NeedParentUpdate();
+  Announce(visible_ ? AccessChange::Shown : AccessChange::Hidden);
 }
 
 bool Control::IsVisibleOnScreen() const {
@@ -79,6 +84,42 @@ void Control::SetEnabled(bool enabled) {
     pushed_ = false;
   }
   Invalidate();
+  Announce(AccessChange::State);
+}
+
+void Control::SetAccName(std::u16string name) {
+  if (name == accName_) return;
+  accName_ = std::move(name);
+  Announce(AccessChange::Name);
+}
+
+AccessRole Control::GetAccessRole() const {
+  return accName_.empty() ? AccessRole::None : AccessRole::Picture;
+}
+
+std::u16string Control::GetAccessName() const {
+  if (!accName_.empty()) return accName_;
+  return showHtml_ ? MarkupToPlainText(GetText()) : GetText();
+}
+
+std::u16string Control::GetAccessValue() const {
+  if (accName_.empty()) return {};
+  return showHtml_ ? MarkupToPlainText(GetText()) : GetText();
+}
+
+AccessStates Control::GetAccessStates() const {
+  AccessStates states;
+  for (const Control* c = this; c; c = c->GetParent()) {
+    if (!c->IsVisible()) states.invisible = true;
+    if (!c->IsEnabled()) states.disabled = true;
+  }
+  states.focusable = IsFocusable() && tabStop_;
+  states.focused = IsFocused();
+  return states;
+}
+
+void Control::Announce(AccessChange change) const {
+  if (manager_) manager_->AccessChanged(*this, change);
 }
 
 void Control::SetBkImage(std::u16string image) {
@@ -157,6 +198,10 @@ void Control::SetAttribute(std::u16string_view name, std::u16string_view value) 
     SetText(std::u16string(value));
   else if (is(u"tooltip"))
     SetToolTip(std::u16string(value));
+  else if (is(u"accname"))
+    SetAccName(std::u16string(value));
+  else if (is(u"tabstop"))
+    tabStop_ = detail::ParseBool(value);
   else if (is(u"visible"))
     SetVisible(detail::ParseBool(value));
   else if (is(u"enabled"))

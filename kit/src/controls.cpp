@@ -1,5 +1,6 @@
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "backend.h"
 #include "kit/controls.h"
@@ -108,6 +109,13 @@ void Button::Paint(detail::Painter& painter) {
   PaintText(painter, color, IsShowHtml());
 }
 
+bool Button::OnKey(const detail::KeyEvent& key) {
+  if (key.key != detail::Key::Enter && key.key != detail::Key::Space) return false;
+  if (key.ctrl || key.alt) return false;
+  Activate();  // may destroy this control; nothing after it
+  return true;
+}
+
 void Button::OnMouse(const detail::MouseInput& input) {
   switch (input.action) {
     case detail::MouseAction::Enter:
@@ -135,7 +143,15 @@ bool Progress::SetValue(int value) {
   if (value < min_ || value > max_ || value == value_) return false;
   value_ = value;
   Invalidate();
+  Announce(AccessChange::Value);
   return true;
+}
+
+std::u16string Progress::GetAccessValue() const {
+  const int span = std::max(1, max_ - min_);
+  const long long percent = static_cast<long long>(value_ - min_) * 100 / span;
+  std::string digits = std::to_string(percent) + "%";
+  return std::u16string(digits.begin(), digits.end());
 }
 
 void Progress::SetAttribute(std::u16string_view name, std::u16string_view value) {

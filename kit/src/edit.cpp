@@ -40,6 +40,12 @@ void PaintTail(detail::Canvas& canvas, detail::TextEngine* engine, const std::u1
 
 Edit::Edit() { textPadding_ = Rect{4, 0, 4, 0}; }
 
+AccessStates Edit::GetAccessStates() const {
+  AccessStates states = Control::GetAccessStates();
+  states.readOnly = readOnly_;
+  return states;
+}
+
 void Edit::SetText(std::u16string text) {
   caret_ = anchor_ = 0;
   scroll_ = 0;

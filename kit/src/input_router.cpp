@@ -138,6 +138,7 @@ void InputRouter::OnPointer(const PointerEvent& event) {
     case PointerAction::Press:
     case PointerAction::DoubleClick: {
       if (event.button != MouseButton::Left) return;
+      ShowRing(false);
       // A press without a move before it (a touch, a synthesised click) still enters first.
       if (!capture_ && !windowPressed_) UpdateHover(event.pos);
       if (gone()) return;
@@ -205,11 +206,23 @@ void InputRouter::OnPointer(const PointerEvent& event) {
 
 bool InputRouter::OnKey(const KeyEvent& event) {
   if (event.key == Key::Tab && !event.ctrl && !event.alt) {
+    ShowRing(true);
     MoveFocus(event.shift);
     return true;
   }
   if (!focus_ || !EnabledOnScreen(focus_) || !focus_->IsVisibleOnScreen()) return false;
-  return focus_->OnKey(event);
+  // The key may close the window and delete this router: nothing of `this` after it.
+  const std::weak_ptr<bool> alive = alive_;
+  Control* focus = focus_;
+  const bool used = focus->OnKey(event);
+  if (used && !alive.expired() && *alive.lock()) ShowRing(true);
+  return used;
+}
+
+void InputRouter::ShowRing(bool show) {
+  if (showsRing_ == show) return;
+  showsRing_ = show;
+  if (focus_) focus_->Invalidate();
 }
 
 std::u16string InputRouter::ToolTipAt(Point pos) const {
@@ -224,8 +237,18 @@ bool InputRouter::SetFocus(Control* control) {
   if (control == focus_) return true;
   Control* old = focus_;
   focus_ = control;
-  if (old) old->OnFocusChanged(false);
-  if (control && focus_ == control) control->OnFocusChanged(true);
+  if (showsRing_) {
+    if (old) old->Invalidate();
+    if (control) control->Invalidate();
+  }
+  if (old) {
+    old->OnFocusChanged(false);
+    old->Announce(AccessChange::State);
+  }
+  if (control && focus_ == control) {
+    control->OnFocusChanged(true);
+    control->Announce(AccessChange::Focus);
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "kit/control.h"
 #include "kit/types.h"
 
 namespace kit {
@@ -41,6 +42,9 @@ class InputRouter {
   Control* HitTest(Point pos) const;
   Control* Captured() const { return capture_; }
   Control* Focused() const { return focus_; }
+  // The control that shows the focus ring: the focused one once the keyboard has been used in
+  // this window, until the next click (a click shows where the focus went well enough).
+  Control* Ringed() const { return showsRing_ && focus_ && focus_->IsTabStop() ? focus_ : nullptr; }
   // Gives `control` the keyboard focus (null: none). False when it cannot take it.
   bool SetFocus(Control* control);
   // Drops every reference to `control` and the controls inside it: hidden ones (`leave`: the
@@ -51,6 +55,7 @@ class InputRouter {
   void UpdateHover(Point pos);
   void SetHoverChain(std::vector<Control*> chain);
   void MoveFocus(bool backwards);
+  void ShowRing(bool show);
 
   PaintManager& manager_;
   InputSink* sink_ = nullptr;
@@ -58,6 +63,7 @@ class InputRouter {
   Control* capture_ = nullptr;   // the pressed control until the button is released
   Control* focus_ = nullptr;
   bool windowPressed_ = false;  // the press went to the window (caption drag)
+  bool showsRing_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

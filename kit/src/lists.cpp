@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "backend.h"
+#include "kit/combo.h"
 #include "kit/lists.h"
 #include "kit/paint_manager.h"
 #include "painter.h"
@@ -22,6 +24,19 @@ void ListLabelElement::SetSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
   Invalidate();
+  Announce(AccessChange::State);
+}
+
+AccessStates ListLabelElement::GetAccessStates() const {
+  AccessStates states = Label::GetAccessStates();
+  states.selected = selected_;
+  return states;
+}
+
+bool ListLabelElement::DoDefaultAction() {
+  auto* combo = dynamic_cast<Combo*>(GetParent());
+  if (!combo || !combo->IsEnabled()) return false;
+  return combo->SelectItem(combo->GetItemIndex(this), true);
 }
 
 void ListLabelElement::Paint(detail::Painter& painter) {
@@ -173,6 +188,32 @@ void List::SetAttribute(std::u16string_view name, std::u16string_view value) {
            is(u"itemtextpadding")) {
   } else
     VerticalLayout::SetAttribute(name, value);
+}
+
+bool List::OnKey(const detail::KeyEvent& key) {
+  constexpr int kLine = 30;
+  switch (key.key) {
+    case detail::Key::Up:
+      SetScrollPos(scroll_ - kLine);
+      return true;
+    case detail::Key::Down:
+      SetScrollPos(scroll_ + kLine);
+      return true;
+    case detail::Key::PageUp:
+      SetScrollPos(scroll_ - std::max(kLine, viewHeight_));
+      return true;
+    case detail::Key::PageDown:
+      SetScrollPos(scroll_ + std::max(kLine, viewHeight_));
+      return true;
+    case detail::Key::Home:
+      SetScrollPos(0);
+      return true;
+    case detail::Key::End:
+      SetScrollPos(contentHeight_);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void List::OnMouse(const detail::MouseInput& input) {

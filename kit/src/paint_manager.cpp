@@ -132,7 +132,15 @@ void PaintManager::Relayout() {
   inLayout_ = false;
 }
 
-void PaintManager::ForgetControl(const Control* control) { input_->Forget(control, false); }
+void PaintManager::ForgetControl(const Control* control) {
+  input_->Forget(control, false);
+  AccessChanged(*control, AccessChange::Gone);
+}
+
+void PaintManager::AccessChanged(const Control& control, AccessChange change) {
+  if (host_) host_->Native().AccessChanged(control, change);
+  if (accessObserver_) accessObserver_(control, change);
+}
 
 void PaintManager::ControlHidden(const Control* control) { input_->Forget(control, true); }
 
@@ -171,7 +179,20 @@ bool ReachesARoundCorner(const Rect& bounds, Size radius, const Rect& dirty) {
   return false;
 }
 
-void PaintControl(Control& control, detail::Canvas& canvas, const Rect& clip) {
+// The ring around the control with the keyboard focus: dark blue with a white line inside, so it
+// shows on the skin's white, green and blue alike; drawn inside the control, whose rectangle is
+// all it may paint.
+void PaintFocusRing(detail::Canvas& canvas, const Rect& pos) {
+  if (pos.Width() < 6 || pos.Height() < 6) {
+    canvas.StrokeRect(pos, 0xFF0B3D91u, 1);
+    return;
+  }
+  canvas.StrokeRect(pos, 0xFF0B3D91u, 2);
+  canvas.StrokeRect(detail::Inflate(pos, -2, -2, -2, -2), 0xFFFFFFFFu, 1);
+}
+
+void PaintControl(Control& control, detail::Canvas& canvas, const Rect& clip,
+                  const Control* ringed) {
   if (!control.IsVisible()) return;
   const Rect pos = control.GetPos();
   const Rect visible = detail::Intersect(pos, clip);
@@ -186,10 +207,12 @@ void PaintControl(Control& control, detail::Canvas& canvas, const Rect& clip) {
   if (auto* container = dynamic_cast<Container*>(&control)) {
     for (int i = 0; i < container->Container::GetCount(); ++i) {
       Control* child = container->Container::GetItemAt(i);
-      PaintControl(*child, canvas, detail::Intersect(visible, container->ChildClip(*child)));
+      PaintControl(*child, canvas, detail::Intersect(visible, container->ChildClip(*child)),
+                   ringed);
     }
   }
   control.PaintOverChildren(painter);
+  if (&control == ringed) PaintFocusRing(canvas, pos);
   canvas.Restore();
 }
 
@@ -204,7 +227,7 @@ void PaintManager::Paint(detail::Canvas& canvas, const Rect& dirty, Size roundCo
   // does not touch.
   if (ReachesARoundCorner(root_->GetPos(), roundCorner, dirty))
     canvas.ClipRoundRect(root_->GetPos(), roundCorner);
-  PaintControl(*root_, canvas, dirty);
+  PaintControl(*root_, canvas, dirty, input_->Ringed());
   canvas.Restore();
 }
 

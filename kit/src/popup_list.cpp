@@ -22,7 +22,8 @@ constexpr std::uint32_t kBackground = 0xFFFFFFFFu;
 // wheel and the keys.
 class PopupList::Rows : public Control {
  public:
-  explicit Rows(PopupList& list) : list_(list) {}
+  // The list's own border marks it; it takes no focus ring.
+  explicit Rows(PopupList& list) : list_(list) { SetAttribute(u"tabstop", u"false"); }
 
   int Count() const { return list_.combo_.GetCount(); }
   int RowHeight(int index) const {
@@ -206,6 +207,7 @@ bool PopupList::Open(WindowImplBase& owner, const PopupListStyle& style, int wid
   rows_->Reset();
   GetPaintManager().Input().SetFocus(rows_);
   ShowWindow(true);
+  combo_.Announce(AccessChange::State);  // expanded
   return true;
 }
 
@@ -213,6 +215,7 @@ void PopupList::Hide() {
   if (!IsWindowVisible()) return;
   ShowWindow(false);
   combo_.Invalidate();
+  combo_.Announce(AccessChange::State);  // collapsed
 }
 
 int PopupList::HotRow() const { return rows_ ? rows_->Hot() : -1; }

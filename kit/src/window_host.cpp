@@ -23,6 +23,8 @@ WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttrib
   native.title = options.title;
   native.className = options.className;
   native.owner = options.owner ? options.owner->native_.get() : nullptr;
+  // A window that belongs to another (the order history) is read as that window's dialog.
+  native.accessRole = options.owner && !options.popup ? AccessRole::Dialog : AccessRole::Window;
   const Size size = attributes_.size;
   // The layout's size includes the shadow margin on every side; the content keeps its size when
   // the border replaces the shadow.
@@ -131,6 +133,10 @@ void WindowHost::OnDpiChanged() {
 std::u16string WindowHost::ToolTipAt(Point pos) {
   InputRouter* router = Router();
   return router ? router->ToolTipAt(pos) : std::u16string();
+}
+
+Control* WindowHost::AccessRoot() {
+  return window_ ? window_->GetPaintManager().GetRoot() : nullptr;
 }
 
 void WindowHost::SetCursor(Cursor cursor) { native_->SetCursor(cursor); }

@@ -58,6 +58,7 @@ class WindowHost : public NativeWindowEvents, public InputSink {
   void OnActivation(bool active) override;
   void OnDpiChanged() override;
   std::u16string ToolTipAt(Point pos) override;
+  Control* AccessRoot() override;
 
   // InputSink
   void SetCursor(Cursor cursor) override;

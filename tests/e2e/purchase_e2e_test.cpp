@@ -269,6 +269,25 @@ TEST(EndToEnd, BuyDownloadAndDownloadAgainFromTheHistory) {
   EXPECT_EQ(transferRanges, (std::vector<std::string>{"bytes=1000000-"}));
 }
 
+// The same purchase without the mouse: Tab reaches each control in turn, Enter presses it, Down
+// picks another version in its combo; the boxes are answered as their buttons would be.
+TEST(EndToEnd, BuyWithTheKeyboardOnly) {
+  const json scenario = Scenario();
+  auto store = testsupport::DemoStore::Start(scenario);
+  const fs::path out = fs::path(E2E_OUT_DIR) / "keys";
+  fs::remove_all(out);
+  ASSERT_EQ(Walk(store.get(), out, {"--keyboard"}), 0) << ReadFile(out / "stdout.txt");
+  const std::string log = ReadFile(out / "walkthrough.log");
+  for (const char* step : {"reaches Version", "Enter on ToAlipay", "Enter on ToDownload"})
+    EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+  EXPECT_EQ(log.find("click "), std::string::npos) << "a step was clicked:\n" << log;
+  const auto boxes = Lines(out / "boxes.txt");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "恭喜您! | 所有文件已全部下载完成，请按教程安装使用！");
+  for (const json& file : scenario["files"])
+    EXPECT_TRUE(fs::exists(out / "downloads" / file["file"].get<std::string>())) << file;
+}
+
 TEST(EndToEnd, StartUpFailuresEndWithTheirExitCodes) {
   const fs::path root = fs::path(E2E_OUT_DIR) / "exits";
   fs::remove_all(root);

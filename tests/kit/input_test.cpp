@@ -187,7 +187,10 @@ TEST_F(WindowlessInput, KeyboardFocusFollowsClicksAndTab) {
     bool shift;
     const char16_t* focused;
   };
-  for (const TabStep& t : {TabStep{false, u"c"}, TabStep{false, u"e"}, TabStep{true, u"c"}}) {
+  // Tab goes round every control a user acts on in reading order: a (b is disabled), the list,
+  // the edit, the combo.
+  for (const TabStep& t : {TabStep{false, u"c"}, TabStep{false, u"a"}, TabStep{false, u"list"},
+                           TabStep{true, u"a"}, TabStep{true, u"c"}}) {
     EXPECT_TRUE(manager.Input().OnKey(Press(Key::Tab, t.shift)));
     EXPECT_EQ(NameOf(manager.Input().Focused()), t.focused);
   }
@@ -201,6 +204,43 @@ TEST_F(WindowlessInput, KeyboardFocusFollowsClicksAndTab) {
   // A hidden control gives the focus up.
   combo->SetVisible(false);
   EXPECT_EQ(manager.Input().Focused(), nullptr);
+}
+
+// Without a mouse: Enter and Space press the focused button as a click does, the arrows scroll
+// the focused list, and the focus ring shows once the keyboard is used, until the next click.
+TEST_F(WindowlessInput, KeysPressButtonsScrollListsAndShowTheRing) {
+  kit::detail::InputRouter& input = manager.Input();
+  EXPECT_TRUE(input.OnKey(Press(Key::Tab)));
+  EXPECT_EQ(NameOf(input.Focused()), u"a");
+  EXPECT_EQ(input.Ringed(), C(u"a"));
+  EXPECT_TRUE(input.OnKey(Press(Key::Enter)));
+  EXPECT_TRUE(input.OnKey(Press(Key::Space)));
+  EXPECT_EQ(window.clicks, (std::vector<std::u16string>{u"a", u"a"}));
+  KeyEvent ctrlEnter = Press(Key::Enter);
+  ctrlEnter.ctrl = true;
+  EXPECT_FALSE(input.OnKey(ctrlEnter));
+  EXPECT_EQ(window.clicks.size(), 2u);
+
+  auto* list = manager.Find<kit::List>(u"list");
+  EXPECT_TRUE(input.OnKey(Press(Key::Tab)));
+  ASSERT_EQ(input.Focused(), list);
+  EXPECT_TRUE(input.OnKey(Press(Key::Down)));
+  EXPECT_EQ(list->GetScrollPos(), 30);
+  EXPECT_TRUE(input.OnKey(Press(Key::End)));
+  EXPECT_EQ(list->GetScrollPos(), 50) << "five rows of 30 in a view of 100";
+  EXPECT_TRUE(input.OnKey(Press(Key::Home)));
+  EXPECT_EQ(list->GetScrollPos(), 0);
+
+  // A click moves the focus and puts the ring away; a disabled button is passed over.
+  manager.Input().OnPointer(Pointer(PointerAction::Press, 50, 20, MouseButton::Left));
+  manager.Input().OnPointer(Pointer(PointerAction::Release, 50, 20, MouseButton::Left));
+  EXPECT_EQ(NameOf(input.Focused()), u"a");
+  EXPECT_EQ(input.Ringed(), nullptr);
+  C(u"a")->SetEnabled(false);
+  EXPECT_FALSE(input.OnKey(Press(Key::Enter))) << "a disabled button took the key";
+  EXPECT_TRUE(input.OnKey(Press(Key::Tab)));
+  EXPECT_EQ(NameOf(input.Focused()), u"list");
+  EXPECT_EQ(input.Ringed(), C(u"list"));
 }
 
 TEST_F(WindowlessInput, HidingOrRemovingAControlUnderThePointerForgetsIt) {

@@ -1,5 +1,6 @@
 // The program's real skin: every layout builds with the kit and holds the controls the pages
-// look up by name, in their initial state.
+// look up by name, in their initial state; every control a user acts on has a name that assistive
+// technology reads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "kit_test_support.h"
 #include "real_skin_fixture.h"
+#include "utf.h"
 
 namespace {
 
@@ -128,6 +130,54 @@ TEST_F(SkinLayouts, ServiceMenuItems) {
   EXPECT_EQ(pm.FindControl(u"Unzip")->GetText(), u"压缩软件");
   menu.DestroyWindow();
   target.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Controls a user acts on (buttons, combos, fields that take the mouse, menu items) that
+// assistive technology could not name: no text and no `accname`.
+void CollectUnnamed(kit::Control* control, const std::string& file,
+                    std::vector<std::string>& unnamed) {
+  const kit::AccessRole role = control->GetAccessRole();
+  const bool actedOn = role == kit::AccessRole::Button || role == kit::AccessRole::ComboBox ||
+                       role == kit::AccessRole::MenuItem ||
+                       (role == kit::AccessRole::TextField && control->IsMouseEnabled());
+  if (actedOn && control->GetAccessName().empty()) {
+    const std::u16string name = control->GetName();
+    const std::u16string kind(control->GetClass());
+    unnamed.push_back(file + ": " + std::string(kind.begin(), kind.end()) + " \"" +
+                      kit::detail::Utf16ToUtf8(name) + "\"");
+  }
+  if (auto* container = dynamic_cast<kit::Container*>(control))
+    for (int i = 0; i < container->Container::GetCount(); ++i)
+      CollectUnnamed(container->Container::GetItemAt(i), file, unnamed);
+}
+
+TEST_F(SkinLayouts, EveryControlAUserActsOnHasAName) {
+  std::vector<std::string> unnamed;
+  for (const char16_t* file : {u"ReleaseDlg.xml", u"OrdersDlg.xml"}) {
+    RecordingWindow window(file);
+    ASSERT_TRUE(window.Create(nullptr, u"names"));
+    // Every page, shown or not.
+    CollectUnnamed(window.GetPaintManager().GetRoot(), kit::detail::Utf16ToUtf8(file), unnamed);
+    window.DestroyWindow();
+  }
+  RecordingWindow target(u"ReleaseDlg.xml");
+  ASSERT_TRUE(target.Create(nullptr, u"names"));
+  kit::MenuWnd menu;
+  ASSERT_TRUE(menu.Init(u"Menu.xml", kit::Point{10, 10}, target));
+  CollectUnnamed(menu.GetPaintManager().GetRoot(), "Menu.xml", unnamed);
+  kit::DialogBuilder builder;
+  std::unique_ptr<kit::Control> file = builder.Create(u"FileItem.xml", target.GetPaintManager());
+  ASSERT_NE(file, nullptr) << builder.LastError();
+  CollectUnnamed(file.get(), "FileItem.xml", unnamed);
+  // The order row's button is named by the action its row offers, set with the row
+  // (OrderRowTextsFor); its template has no text to check.
+  menu.DestroyWindow();
+  target.DestroyWindow();
+  for (const std::string& control : unnamed) ADD_FAILURE() << "no name: " << control;
 }
 
 }  // namespace

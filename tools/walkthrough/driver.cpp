@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "store/request.h"
+#include "tools/walkthrough/keyboard.h"
 #include "tools/walkthrough/measure.h"
 
 namespace walkthrough {
@@ -46,7 +47,50 @@ bool Driver::IsVisible(std::u16string_view name) {
   return visible;
 }
 
+bool Driver::TabTo(std::u16string_view name) {
+  // Far more stops than any page has: reaching none of them means Tab cannot get there.
+  for (int presses = 0; presses < 60; ++presses) {
+    bool there = false;
+    bool pressed = false;
+    OnUi([&] {
+      if (FocusedName(frame_) == name) {
+        there = true;
+        return;
+      }
+      pressed = PressKey(frame_, Press::Tab);
+    });
+    if (there) {
+      Log("Tab x" + std::to_string(presses) + " reaches " + platform::ToUtf8(name));
+      return true;
+    }
+    if (!pressed) break;
+  }
+  Log("FAILED: Tab does not reach " + platform::ToUtf8(name));
+  return false;
+}
+
+bool Driver::TabToAndPress(std::u16string_view name) {
+  if (!TabTo(name)) return false;
+  bool used = false;
+  OnUi([&] { used = FocusedName(frame_) == name && PressKey(frame_, Press::Enter); });
+  Log((used ? "Enter on " : "FAILED: Enter not taken by ") + platform::ToUtf8(name));
+  return used;
+}
+
+bool Driver::ChooseVersionByKeys() {
+  if (!TabTo(u"Version")) return false;
+  const std::u16string before = TextOf(u"Version");
+  OnUi([&] { PressKey(frame_, Press::Down); });
+  const std::u16string after = TextOf(u"Version");
+  Log("Down in the version combo: " + platform::ToUtf8(before) + " -> " + platform::ToUtf8(after));
+  return after != before;
+}
+
 void Driver::Click(std::u16string_view name) {
+  if (options_.keyboardOnly) {
+    TabToAndPress(name);
+    return;
+  }
   Log("click " + platform::ToUtf8(name));
   OnUi([&] {
     kit::PaintManager& paint = frame_.GetPaintManager();
@@ -174,6 +218,10 @@ bool Driver::Run() {
       if (kit::WindowImplBase* history = frame_.HistoryWindow()) history->Close();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (options_.keyboardOnly && !ChooseVersionByKeys()) {
+      Log("FAILED: the arrow keys did not change the version");
+      return false;
+    }
     if (!BuyNewOrder()) return false;
   } else if (!PickPaidOrderFromHistory()) {
     return false;

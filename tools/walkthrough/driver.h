@@ -24,6 +24,8 @@ struct DriverOptions {
   // which would otherwise take the UI thread's time.
   bool stopAtProduct = false;
   bool capture = true;
+  // Every step by key presses only: Tab to a control, Enter to press it, the arrows in a combo.
+  bool keyboardOnly = false;
 };
 
 class Driver {
@@ -44,6 +46,11 @@ class Driver {
   std::u16string TextOf(std::u16string_view name);
   bool IsVisible(std::u16string_view name);
   void Click(std::u16string_view name);
+  // Moves the focus to `name` with Tab alone and presses Enter; false when Tab never reaches it.
+  bool TabToAndPress(std::u16string_view name);
+  bool TabTo(std::u16string_view name);
+  // Another purchasable version, chosen with the arrow keys in its combo.
+  bool ChooseVersionByKeys();
   void Capture(const std::string& name);
   bool Pay();
   bool BuyNewOrder();

@@ -5,7 +5,10 @@
 //
 //   tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause] [--timeout SECONDS]
 //                        [--empty-fingerprint] [--empty-user-id] [--skin FILE]
-//                        [--stop-at-product] [--measure-ui FILE] [--no-capture]
+//                        [--stop-at-product] [--measure-ui FILE] [--no-capture] [--keyboard]
+//
+// --keyboard walks with key presses only: Tab to each control, Enter to press it, Down in the
+// version combo (to another version), as someone who cannot use a mouse would.
 //
 // For the benchmarks (bench/): --no-capture takes no screenshots; --stop-at-product ends the walk
 // as soon as the product page is shown, prints "product-page-ms N" (time since the process started)
@@ -115,6 +118,8 @@ int main(int argc, char** argv) {
       measureUiFile = next();
     else if (arg == "--no-capture")
       options.capture = false;
+    else if (arg == "--keyboard")
+      options.keyboardOnly = true;
   }
   if (options.outDir.empty()) {
     std::cerr << "usage: tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause]\n";

@@ -1,0 +1,214 @@
+// The accessibility tree every backend publishes, built from layouts and read as a listener
+// would: the role, name, value and states of each control in a state of its own, what is left
+// out, and the changes the window is told of.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "access_tree.h"
+#include "input_router.h"
+#include "kit/kit.h"
+#include "recording_window.h"
+#include "utf.h"
+
+namespace {
+
+using kit::AccessChange;
+using kit::AccessRole;
+
+std::string U8(const std::u16string& s) { return kit::detail::Utf16ToUtf8(s); }
+
+class AccessTree : public ::testing::Test {
+ protected:
+  kit::Control* Build(const char* xml) {
+    kit::DialogBuilder builder;
+    std::unique_ptr<kit::Control> root = builder.CreateFromXml(xml, manager);
+    EXPECT_NE(root, nullptr) << builder.LastError();
+    manager.AttachRoot(std::move(root));
+    manager.SetClientRect(kit::Rect{0, 0, 400, 300});
+    manager.SetAccessObserver([this](const kit::Control& c, AccessChange change) {
+      changes.push_back({c.GetName(), change});
+    });
+    return manager.GetRoot();
+  }
+  void TearDown() override { manager.SetAccessObserver(nullptr); }
+  kit::Control* C(const char16_t* name) { return manager.FindControl(name); }
+
+  struct Change {
+    std::u16string control;
+    AccessChange change;
+    friend bool operator==(const Change&, const Change&) = default;
+  };
+  kittest::RecordingWindow window;  // not created: it only records the notifications
+  kit::PaintManager manager{&window};
+  std::vector<Change> changes;
+};
+
+// One control of a layout, set into a state, as the tree reports it.
+struct Case {
+  const char* what;
+  const char* xml;  // the control, named "x", inside a vertical layout
+  void (*prepare)(kit::Control&);
+  AccessRole role;
+  const char16_t* name;
+  const char16_t* value;
+  kit::AccessStates states;
+};
+
+kit::AccessStates States(std::initializer_list<bool kit::AccessStates::*> on) {
+  kit::AccessStates s;
+  for (auto flag : on) s.*flag = true;
+  return s;
+}
+
+using S = kit::AccessStates;
+
+TEST_F(AccessTree, EachControlReportsItsRoleNameValueAndStates) {
+  const Case cases[] = {
+      {"a button is named by its text", R"(<Button name="x" text="微信支付"/>)", nullptr,
+       AccessRole::Button, u"微信支付", u"", States({&S::focusable})},
+      {"a button without text by the skin", R"(<Button name="x" accname="关闭" tooltip="关闭"/>)",
+       nullptr, AccessRole::Button, u"关闭", u"", States({&S::focusable})},
+      {"a disabled button", R"(<Button name="x" text="开始下载" enabled="false"/>)", nullptr,
+       AccessRole::Button, u"开始下载", u"", States({&S::focusable, &S::disabled})},
+      {"a button out of the Tab order", R"(<Button name="x" text="状态" tabstop="false"/>)",
+       nullptr, AccessRole::Button, u"状态", u"", S{}},
+      {"a button's mark-up is not read out", R"(<Button name="x" showhtml="true"/>)",
+       [](kit::Control& c) { c.SetText(u"<c #ff0000>应付金额：<b>68.00</b>元</c>"); },
+       AccessRole::Button, u"应付金额：68.00元", u"", States({&S::focusable})},
+      {"a label is named by its text", R"(<Label name="x" text="产品："/>)", nullptr,
+       AccessRole::Label, u"产品：", u"", S{}},
+      {"a named label holds its text as value", R"(<Label name="x" accname="价格"/>)",
+       [](kit::Control& c) { c.SetText(u"¥29.90"); }, AccessRole::Label, u"价格", u"¥29.90", S{}},
+      {"a picture named by the skin", R"(<Control name="x" accname="支付二维码"/>)", nullptr,
+       AccessRole::Picture, u"支付二维码", u"", S{}},
+      {"a bar holds its share done", R"(<Progress name="x" accname="下载进度" min="0" max="200"/>)",
+       [](kit::Control& c) { static_cast<kit::Progress&>(c).SetValue(85); },
+       AccessRole::ProgressBar, u"下载进度", u"42%", S{}},
+      {"a combo holds its chosen entry",
+       R"(<Combo name="x" accname="购买版本"><ListLabelElement text="标准版"/><ListLabelElement text="豪华版"/></Combo>)",
+       [](kit::Control& c) { static_cast<kit::Combo&>(c).SelectItem(1); }, AccessRole::ComboBox,
+       u"购买版本", u"豪华版", States({&S::focusable, &S::expandable})},
+      {"a combo with the focus",
+       R"(<Combo name="x" accname="限速"><ListLabelElement text="不限速"/></Combo>)",
+       [](kit::Control& c) { c.GetManager()->Input().SetFocus(&c); }, AccessRole::ComboBox, u"限速",
+       u"", States({&S::focusable, &S::focused, &S::expandable})},
+      {"a read-only field holds its text",
+       R"(<Edit name="x" accname="下载文件到" readonly="true" mouse="false" text="/home/a/下载"/>)",
+       nullptr, AccessRole::TextField, u"下载文件到", u"/home/a/下载", States({&S::readOnly})},
+      {"a hidden control inside a shown one",
+       R"(<HorizontalLayout visible="false"><Button name="x" text="历史订单"/></HorizontalLayout>)",
+       nullptr, AccessRole::Button, u"历史订单", u"", States({&S::focusable, &S::invisible})},
+      {"a list takes the focus to scroll", R"(<List name="x"><ListLabelElement text="1"/></List>)",
+       nullptr, AccessRole::List, u"", u"", States({&S::focusable})},
+      {"a layout is left out", R"(<HorizontalLayout name="x"/>)", nullptr, AccessRole::None, u"",
+       u"", S{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string xml = std::string("<Window><VerticalLayout>") + c.xml +
+                            "<Button name=\"other\" text=\"o\"/></VerticalLayout></Window>";
+    kit::PaintManager local(&window);
+    kit::DialogBuilder builder;
+    std::unique_ptr<kit::Control> root = builder.CreateFromXml(xml, local);
+    ASSERT_NE(root, nullptr) << builder.LastError();
+    local.AttachRoot(std::move(root));
+    local.SetClientRect(kit::Rect{0, 0, 400, 300});
+    kit::Control* x = local.FindControl(u"x");
+    ASSERT_NE(x, nullptr);
+    if (c.prepare) c.prepare(*x);
+    EXPECT_EQ(x->GetAccessRole(), c.role);
+    EXPECT_EQ(U8(x->GetAccessName()), U8(c.name));
+    EXPECT_EQ(U8(x->GetAccessValue()), U8(c.value));
+    EXPECT_EQ(U8(kit::detail::DescribeAccessStates(x->GetAccessStates())),
+              U8(kit::detail::DescribeAccessStates(c.states)));
+  }
+}
+
+// The tree a listener walks: layouts left out, their controls under the nearest control in the
+// tree, hidden pages absent, bounds cut to what the list shows; the focus and hit-testing.
+TEST_F(AccessTree, LayoutsAreLeftOutAndHiddenPagesAbsent) {
+  Build(R"(<Window><VerticalLayout>
+    <HorizontalLayout height="30">
+      <Label text="价格：" width="60"/><Label name="Price" accname="价格" text="¥29.90" width="100"/>
+      <Button name="minbtn" accname="最小化" width="30"/>
+    </HorizontalLayout>
+    <TabLayout name="tabs" height="60">
+      <HorizontalLayout><Button name="ToWxpay" text="微信支付" width="100"/></HorizontalLayout>
+      <HorizontalLayout><Button name="PrevUI" text="返回" width="100"/></HorizontalLayout>
+    </TabLayout>
+    <List name="Orders" height="40">
+      <ListContainerElement height="30"><Label text="a.zip" width="80"/>
+        <Progress name="bar" accname="下载进度" value="50" width="80"/></ListContainerElement>
+      <ListContainerElement height="30"><Label text="b.zip" width="80"/></ListContainerElement>
+    </List>
+  </VerticalLayout></Window>)");
+  EXPECT_EQ(U8(kit::detail::DescribeAccessTree(manager.GetRoot())),
+            "label \"价格：\"\n"
+            "label \"价格\" = ¥29.90\n"
+            "button \"最小化\" [focusable]\n"
+            "button \"微信支付\" [focusable]\n"
+            "list \"\" [focusable]\n"
+            "  list item \"\"\n"
+            "    label \"a.zip\"\n"
+            "    progress bar \"下载进度\" = 50%\n"
+            "  list item \"\"\n"
+            "    label \"b.zip\"\n");
+  kit::Control* bar = C(u"bar");
+  EXPECT_EQ(kit::detail::AccessParent(*bar)->GetAccessRole(), AccessRole::ListItem);
+  EXPECT_EQ(kit::detail::AccessParent(*C(u"ToWxpay")), nullptr) << "under the window";
+  // The second row is cut by the list's bottom edge: only what shows counts.
+  const kit::Rect list = C(u"Orders")->GetPos();
+  const std::vector<kit::Control*> rows = kit::detail::AccessChildren(*C(u"Orders"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(kit::detail::AccessBounds(*rows[1]).bottom, list.bottom);
+  EXPECT_EQ(kit::detail::AccessHitTest(manager.GetRoot(),
+                                       kit::Point{bar->GetPos().left + 2, bar->GetPos().top + 1}),
+            bar);
+  EXPECT_EQ(kit::detail::AccessHitTest(manager.GetRoot(), kit::Point{399, 299}), nullptr);
+
+  // Another page: its controls replace the first page's.
+  static_cast<kit::TabLayout*>(C(u"tabs"))->SelectItem(1);
+  const std::u16string tree = kit::detail::DescribeAccessTree(manager.GetRoot());
+  EXPECT_EQ(tree.find(u"微信支付"), std::u16string::npos);
+  EXPECT_NE(tree.find(u"button \"返回\""), std::u16string::npos);
+  manager.Input().SetFocus(C(u"PrevUI"));
+  EXPECT_EQ(kit::detail::AccessFocus(manager.GetRoot()), C(u"PrevUI"));
+}
+
+// What the window is told as the user and the program change the controls.
+TEST_F(AccessTree, ChangesAreAnnounced) {
+  Build(R"(<Window><VerticalLayout>
+    <Label name="Price" accname="价格"/><Label name="Name"/>
+    <Button name="ToWxpay" text="微信支付"/>
+    <Combo name="Version" accname="购买版本"><ListLabelElement name="e1" text="标准版"/><ListLabelElement name="e2" text="豪华版"/></Combo>
+    <Progress name="bar"/>
+  </VerticalLayout></Window>)");
+  C(u"Price")->SetText(u"¥29.90");
+  C(u"Name")->SetText(u"游戏");
+  manager.Input().SetFocus(C(u"ToWxpay"));
+  static_cast<kit::Combo*>(C(u"Version"))->SelectItem(1, true);
+  static_cast<kit::Progress*>(C(u"bar"))->SetValue(30);
+  static_cast<kit::Progress*>(C(u"bar"))->SetValue(30);  // unchanged: nothing to tell
+  C(u"ToWxpay")->SetEnabled(false);
+  C(u"ToWxpay")->SetVisible(false);
+  const std::vector<Change> expected = {
+      {u"Price", AccessChange::Value},   {u"Name", AccessChange::Name},
+      {u"ToWxpay", AccessChange::Focus}, {u"e2", AccessChange::State},
+      {u"ToWxpay", AccessChange::State}, {u"Version", AccessChange::Focus},
+      {u"Version", AccessChange::Value}, {u"bar", AccessChange::Value},
+      {u"ToWxpay", AccessChange::State}, {u"ToWxpay", AccessChange::Hidden}};
+  ASSERT_EQ(changes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(U8(changes[i].control), U8(expected[i].control)) << i;
+    EXPECT_EQ(changes[i].change, expected[i].change) << i;
+  }
+  // A control that goes says so, so a backend drops what it holds of it.
+  changes.clear();
+  static_cast<kit::Combo*>(C(u"Version"))->RemoveAll();
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().change, AccessChange::Gone);
+}
+
+}  // namespace
