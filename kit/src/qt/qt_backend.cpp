@@ -22,6 +22,7 @@
 
 #include "compositing.h"
 #include "message_box_dialog.h"
+#include "qt_accessible.h"
 #include "qt_canvas.h"
 #include "qt_convert.h"
 #include "qt_window.h"
@@ -102,6 +103,8 @@ int QtWakeEventType() { return kWakeEvent; }
 
 QtBackend::QtBackend(int& argc, char** argv) : app_(argc, argv) {
   QApplication::setQuitOnLastWindowClosed(false);
+  // The kit's controls are published to assistive technology as children of their window.
+  InstallAccessibleFactory();
   // The layouts name the usual Windows faces; map them to the installed CJK face.
   const QStringList cjk{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
                         QStringLiteral("DejaVu Sans")};

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "qt_accessible.h"
 #include "qt_canvas.h"
 #include "qt_convert.h"
 
@@ -81,7 +82,8 @@ QtWindowWidget::QtWindowWidget(NativeWindowEvents* events, const NativeWindowOpt
     : QWidget(nullptr, options.popup
                            ? Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint
                            : Qt::Window | Qt::FramelessWindowHint),
-      events_(events) {
+      events_(events),
+      accessTree_(std::make_shared<QtAccessTree>(*this, events, options.accessRole)) {
   if (options.translucent) setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -90,9 +92,12 @@ QtWindowWidget::QtWindowWidget(NativeWindowEvents* events, const NativeWindowOpt
   resize(std::max(1, options.size.cx), std::max(1, options.size.cy));
 }
 
+QtWindowWidget::~QtWindowWidget() { accessTree_->Forget(); }
+
 void QtWindowWidget::Forget() {
   KillAllTimers();
   events_ = nullptr;
+  accessTree_->Forget();
 }
 
 bool QtWindowWidget::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
@@ -232,6 +237,10 @@ QtNativeWindow::QtNativeWindow(NativeWindowEvents& events, const NativeWindowOpt
     if (widget_->windowHandle() && owner->Widget()->windowHandle())
       widget_->windowHandle()->setTransientParent(owner->Widget()->windowHandle());
   }
+}
+
+void QtNativeWindow::AccessChanged(const Control& control, AccessChange change) {
+  if (widget_) widget_->AccessTree()->Changed(control, change);
 }
 
 QtNativeWindow::~QtNativeWindow() {

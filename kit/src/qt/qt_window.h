@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "backend.h"
 
@@ -14,9 +15,14 @@ class QTimer;
 
 namespace kit::detail {
 
+class QtAccessTree;
+
 class QtWindowWidget : public QWidget {
  public:
   QtWindowWidget(NativeWindowEvents* events, const NativeWindowOptions& options);
+  ~QtWindowWidget() override;
+  // What Qt's accessibility bridge reads of the kit's controls in this window.
+  const std::shared_ptr<QtAccessTree>& AccessTree() const { return accessTree_; }
   // The kit's window is going: no event is delivered from here on.
   void Forget();
   bool SetTimer(std::uint32_t id, std::uint32_t periodMs);
@@ -39,6 +45,7 @@ class QtWindowWidget : public QWidget {
   void Pointer(PointerAction action, QMouseEvent* event);
   NativeWindowEvents* events_;
   std::map<std::uint32_t, QTimer*> timers_;
+  std::shared_ptr<QtAccessTree> accessTree_;
 };
 
 class QtNativeWindow : public NativeWindow {
@@ -74,6 +81,7 @@ class QtNativeWindow : public NativeWindow {
   void KillAllTimers() override;
   bool IsTranslucent() const override;
   bool RenderToPng(const std::string& path) override;
+  void AccessChanged(const Control& control, AccessChange change) override;
 
  private:
   QPointer<QtWindowWidget> widget_;

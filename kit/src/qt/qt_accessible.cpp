@@ -1,0 +1,376 @@
+#include "qt_accessible.h"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "access_tree.h"
+#include "kit/control.h"
+#include "kit/controls.h"
+#include "qt_convert.h"
+#include "qt_window.h"
+
+namespace kit::detail {
+
+namespace {
+
+QAccessible::Role QtRole(AccessRole role) {
+  switch (role) {
+    case AccessRole::Window:
+      return QAccessible::Window;
+    case AccessRole::Dialog:
+      return QAccessible::Dialog;
+    case AccessRole::Button:
+      return QAccessible::Button;
+    case AccessRole::Label:
+      return QAccessible::StaticText;
+    case AccessRole::ComboBox:
+      return QAccessible::ComboBox;
+    case AccessRole::List:
+      return QAccessible::List;
+    case AccessRole::ListItem:
+      return QAccessible::ListItem;
+    case AccessRole::ProgressBar:
+      return QAccessible::ProgressBar;
+    case AccessRole::TextField:
+      return QAccessible::EditableText;
+    case AccessRole::Picture:
+      return QAccessible::Graphic;
+    case AccessRole::MenuItem:
+      return QAccessible::MenuItem;
+    case AccessRole::None:
+      break;
+  }
+  return QAccessible::NoRole;
+}
+
+bool HasAction(AccessRole role) {
+  return role == AccessRole::Button || role == AccessRole::ComboBox ||
+         role == AccessRole::ListItem || role == AccessRole::MenuItem;
+}
+
+// A control's interface. It holds the control until the control goes (AccessChange::Gone) or the
+// window does; after that it is invalid and answers nothing.
+class ControlAccessible : public QAccessibleInterface,
+                          public QAccessibleActionInterface,
+                          public QAccessibleValueInterface,
+                          public QAccessibleTextInterface {
+ public:
+  ControlAccessible(QtAccessTree& tree, Control& control) : tree_(&tree), control_(&control) {}
+  void Detach() {
+    tree_ = nullptr;
+    control_ = nullptr;
+  }
+
+  bool isValid() const override { return control_ != nullptr; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return tree_ ? tree_->Widget().windowHandle() : nullptr; }
+
+  QAccessibleInterface* childAt(int x, int y) const override {
+    if (!control_) return nullptr;
+    const QPoint local = tree_->Widget().mapFromGlobal(QPoint(x, y));
+    Control* hit = AccessHitTest(control_, Point{local.x(), local.y()});
+    return hit && hit != control_ ? tree_->Interface(hit) : nullptr;
+  }
+  QAccessibleInterface* parent() const override {
+    if (!control_) return nullptr;
+    Control* above = AccessParent(*control_);
+    return above ? tree_->Interface(above) : tree_->WindowInterface();
+  }
+  QAccessibleInterface* child(int index) const override {
+    if (!control_ || index < 0) return nullptr;
+    const std::vector<Control*> children = AccessChildren(*control_);
+    return index < static_cast<int>(children.size())
+               ? tree_->Interface(children[static_cast<std::size_t>(index)])
+               : nullptr;
+  }
+  int childCount() const override {
+    return control_ ? static_cast<int>(AccessChildren(*control_).size()) : 0;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!control_ || !child) return -1;
+    const std::vector<Control*> children = AccessChildren(*control_);
+    for (std::size_t i = 0; i < children.size(); ++i)
+      if (tree_->Knows(children[i]) && tree_->Interface(children[i]) == child)
+        return static_cast<int>(i);
+    return -1;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (!control_) return {};
+    switch (t) {
+      case QAccessible::Name:
+        return ToQt(control_->GetAccessName());
+      case QAccessible::Value:
+        return ToQt(control_->GetAccessValue());
+      case QAccessible::Description:
+        return ToQt(control_->GetToolTip());
+      default:
+        return {};
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!control_) return {};
+    const Rect r = AccessBounds(*control_);
+    if (r.IsEmpty()) return {};
+    const QPoint topLeft = tree_->Widget().mapToGlobal(QPoint(r.left, r.top));
+    return QRect(topLeft, QSize(r.Width(), r.Height()));
+  }
+  QAccessible::Role role() const override {
+    return control_ ? QtRole(control_->GetAccessRole()) : QAccessible::NoRole;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!control_) {
+      state.invalid = true;
+      return state;
+    }
+    const AccessStates s = control_->GetAccessStates();
+    state.focusable = s.focusable;
+    state.focused = s.focused;
+    state.disabled = s.disabled;
+    state.invisible = s.invisible || AccessBounds(*control_).IsEmpty();
+    state.offscreen = state.invisible;
+    state.selected = s.selected;
+    state.selectable = control_->GetAccessRole() == AccessRole::ListItem;
+    state.expandable = s.expandable;
+    state.expanded = s.expanded;
+    state.collapsed = s.expandable && !s.expanded;
+    state.readOnly = s.readOnly || control_->GetAccessRole() == AccessRole::Label;
+    return state;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (!control_) return nullptr;
+    const AccessRole role = control_->GetAccessRole();
+    if (type == QAccessible::ActionInterface && HasAction(role))
+      return static_cast<QAccessibleActionInterface*>(this);
+    if (type == QAccessible::ValueInterface && role == AccessRole::ProgressBar)
+      return static_cast<QAccessibleValueInterface*>(this);
+    if (type == QAccessible::TextInterface &&
+        (role == AccessRole::Label || role == AccessRole::TextField ||
+         role == AccessRole::ComboBox))
+      return static_cast<QAccessibleTextInterface*>(this);
+    return nullptr;
+  }
+
+  // ---- the action: what a click does ----
+  QStringList actionNames() const override {
+    return control_ ? QStringList{pressAction()} : QStringList{};
+  }
+  void doAction(const QString& name) override {
+    if (!control_ || name != pressAction()) return;
+    // Carried out from the event loop, after the listener has its answer: the click's handler
+    // may change pages, open a box or close the window, as after a click.
+    QtAccessTree* tree = tree_;
+    Control* control = control_;
+    QPointer<QWidget> widget(&tree->Widget());
+    QTimer::singleShot(0, &tree->Widget(), [widget, tree, control] {
+      if (widget && tree->Knows(control)) control->DoDefaultAction();
+    });
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  // ---- the value: a bar's progress ----
+  QVariant currentValue() const override {
+    const auto* bar = dynamic_cast<const Progress*>(control_);
+    return bar ? QVariant(bar->GetValue()) : QVariant();
+  }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override {
+    const auto* bar = dynamic_cast<const Progress*>(control_);
+    return bar ? QVariant(bar->GetMaxValue()) : QVariant();
+  }
+  QVariant minimumValue() const override {
+    const auto* bar = dynamic_cast<const Progress*>(control_);
+    return bar ? QVariant(bar->GetMinValue()) : QVariant();
+  }
+  QVariant minimumStepSize() const override { return QVariant(1); }
+
+  // ---- the text: what a label shows, a field or a combo holds (read only) ----
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override {
+    const QString all = Shown();
+    start = std::clamp(start, 0, static_cast<int>(all.size()));
+    end = end < 0 ? static_cast<int>(all.size())
+                  : std::clamp(end, start, static_cast<int>(all.size()));
+    return all.mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(Shown().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+
+ private:
+  // The text a listener reads: the value where the control has one, else its name.
+  QString Shown() const {
+    if (!control_) return {};
+    const std::u16string value = control_->GetAccessValue();
+    return ToQt(value.empty() ? control_->GetAccessName() : value);
+  }
+
+  QtAccessTree* tree_;
+  Control* control_;
+};
+
+// The window widget's interface: a window (or dialog) whose children are the kit's controls.
+class WindowAccessible : public QAccessibleWidget {
+ public:
+  // The tree is shared: Qt may release this interface after the widget's own parts are gone.
+  WindowAccessible(QtWindowWidget* widget, std::shared_ptr<QtAccessTree> tree)
+      : QAccessibleWidget(widget, QtRole(tree->WindowRole())), tree_(std::move(tree)) {}
+
+  int childCount() const override { return static_cast<int>(AccessTopLevel(tree_->Root()).size()); }
+  QAccessibleInterface* child(int index) const override {
+    const std::vector<Control*> top = AccessTopLevel(tree_->Root());
+    if (index < 0 || index >= static_cast<int>(top.size())) return nullptr;
+    return tree_->Interface(top[static_cast<std::size_t>(index)]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const std::vector<Control*> top = AccessTopLevel(tree_->Root());
+    for (std::size_t i = 0; i < top.size(); ++i)
+      if (tree_->Knows(top[i]) && tree_->Interface(top[i]) == child) return static_cast<int>(i);
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
+    Control* hit = AccessHitTest(tree_->Root(), Point{local.x(), local.y()});
+    return hit ? tree_->Interface(hit) : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    Control* focus = AccessFocus(tree_->Root());
+    return focus ? tree_->Interface(focus) : nullptr;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return widget()->windowTitle();
+    return QAccessibleWidget::text(t);
+  }
+
+ private:
+  std::shared_ptr<QtAccessTree> tree_;
+};
+
+QAccessibleInterface* KitWindowFactory(const QString&, QObject* object) {
+  auto* widget = dynamic_cast<QtWindowWidget*>(object);
+  if (!widget) return nullptr;
+  return new WindowAccessible(widget, widget->AccessTree());
+}
+
+}  // namespace
+
+QtAccessTree::QtAccessTree(QWidget& widget, NativeWindowEvents* events, AccessRole windowRole)
+    : widget_(widget), events_(events), windowRole_(windowRole) {}
+
+QtAccessTree::~QtAccessTree() { Forget(); }
+
+void QtAccessTree::Forget() {
+  events_ = nullptr;
+  while (!ids_.empty()) Release(ids_.begin()->first);
+}
+
+Control* QtAccessTree::Root() const { return events_ ? events_->AccessRoot() : nullptr; }
+
+QAccessibleInterface* QtAccessTree::WindowInterface() const {
+  return QAccessible::queryAccessibleInterface(&widget_);
+}
+
+QAccessibleInterface* QtAccessTree::Interface(Control* control) {
+  if (!control || !events_) return nullptr;
+  auto it = ids_.find(control);
+  if (it != ids_.end()) return QAccessible::accessibleInterface(it->second);
+  auto* made = new ControlAccessible(*this, *control);
+  ids_[control] = QAccessible::registerAccessibleInterface(made);
+  return made;
+}
+
+void QtAccessTree::Release(const Control* control) {
+  auto it = ids_.find(control);
+  if (it == ids_.end()) return;
+  const QAccessible::Id id = it->second;
+  ids_.erase(it);
+  if (auto* made = static_cast<ControlAccessible*>(QAccessible::accessibleInterface(id)))
+    made->Detach();
+  QAccessible::deleteAccessibleInterface(id);
+}
+
+void QtAccessTree::Changed(const Control& control, AccessChange change) {
+  if (change == AccessChange::Gone) {
+    Release(&control);
+    return;
+  }
+  if (!events_ || !QAccessible::isActive()) return;
+  if (change == AccessChange::Shown || change == AccessChange::Hidden) {
+    // What lies under the nearest control of the tree (or the window) changed: a page shown
+    // brings its controls, a hidden one takes them away.
+    Control* above = AccessParent(control);
+    QAccessibleInterface* parent = above && Knows(above) ? Interface(above) : WindowInterface();
+    if (parent) {
+      QAccessibleEvent reorder(parent, QAccessible::ObjectReorder);
+      QAccessible::updateAccessibility(&reorder);
+    }
+  }
+  // A listener hears of the controls it has looked at, and of the focus wherever it goes.
+  if (change != AccessChange::Focus && !Knows(&control)) return;
+  if (!IsInAccessTree(control) && change != AccessChange::Hidden) return;
+  QAccessibleInterface* iface = Interface(const_cast<Control*>(&control));
+  if (!iface) return;
+  switch (change) {
+    case AccessChange::Focus: {
+      QAccessibleEvent event(iface, QAccessible::Focus);
+      QAccessible::updateAccessibility(&event);
+      break;
+    }
+    case AccessChange::Value: {
+      QVariant value = ToQt(control.GetAccessValue());
+      if (const auto* bar = dynamic_cast<const Progress*>(&control)) value = bar->GetValue();
+      QAccessibleValueChangeEvent event(iface, value);
+      QAccessible::updateAccessibility(&event);
+      break;
+    }
+    case AccessChange::Name: {
+      QAccessibleEvent event(iface, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&event);
+      break;
+    }
+    case AccessChange::Shown:
+    case AccessChange::Hidden: {
+      QAccessibleEvent event(
+          iface, change == AccessChange::Shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+      QAccessible::updateAccessibility(&event);
+      break;
+    }
+    case AccessChange::State: {
+      QAccessible::State changed;
+      changed.disabled = true;
+      changed.focused = true;
+      changed.selected = true;
+      changed.expanded = true;
+      changed.collapsed = true;
+      QAccessibleStateChangeEvent event(iface, changed);
+      QAccessible::updateAccessibility(&event);
+      break;
+    }
+    case AccessChange::Gone:
+      break;
+  }
+}
+
+void InstallAccessibleFactory() { QAccessible::installFactory(KitWindowFactory); }
+
+}  // namespace kit::detail

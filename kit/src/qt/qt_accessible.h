@@ -1,0 +1,52 @@
+#pragma once
+// The Qt backend's side of the accessibility tree: Qt's accessibility interfaces over the kit's
+// controls, so that Qt's bridge publishes them (AT-SPI on Linux) like the children of any widget.
+// A window's widget gets an interface whose children are its kit controls (access_tree.h); each
+// control gets one interface, made when a listener first asks for it and released when the
+// control goes. Pressing through the action interface does what a click does. UI thread only.
+#include <QAccessible>
+
+#include <memory>
+#include <unordered_map>
+
+#include "backend.h"
+
+class QWidget;
+
+namespace kit::detail {
+
+class QtAccessTree {
+ public:
+  // `events` reports the window's controls until Forget.
+  QtAccessTree(QWidget& widget, NativeWindowEvents* events, AccessRole windowRole);
+  ~QtAccessTree();
+  QtAccessTree(const QtAccessTree&) = delete;
+  QtAccessTree& operator=(const QtAccessTree&) = delete;
+
+  // The kit's window is going: every control's interface is released and none is made again.
+  void Forget();
+  QWidget& Widget() const { return widget_; }
+  AccessRole WindowRole() const { return windowRole_; }
+  Control* Root() const;
+  // The interface of `control` (made and registered with Qt once); null without a control.
+  QAccessibleInterface* Interface(Control* control);
+  // The window widget's interface (the parent of the top level controls).
+  QAccessibleInterface* WindowInterface() const;
+  // Tells Qt's bridge what changed; it asks for what it wants to know itself.
+  void Changed(const Control& control, AccessChange change);
+  // Whether `control` is still a control of this window that a listener knows.
+  bool Knows(const Control* control) const { return ids_.count(control) != 0; }
+
+ private:
+  void Release(const Control* control);
+
+  QWidget& widget_;
+  NativeWindowEvents* events_;
+  AccessRole windowRole_;
+  std::unordered_map<const Control*, QAccessible::Id> ids_;
+};
+
+// Lets Qt ask the kit's windows for their interfaces; once, after the application is made.
+void InstallAccessibleFactory();
+
+}  // namespace kit::detail

@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""The client as a screen reader meets it: the real tarnwick against the demo store, under an X
+server and a D-Bus session of this check's own, read over AT-SPI (the bus Orca listens on).
+
+It finds the client, checks the product page's controls (their roles and names, the price as a
+value), presses "微信支付" through the accessible action, answers the payment box through its
+button's action, reads a progress bar's value on the download page and starts the download the
+same way; the client ends by itself after its last box, as for a person.
+
+usage: accessibility_check.py --tarnwick PATH --demo-store PATH --scenario FILE --out DIR
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+DEADLINE_SECONDS = 90
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, seconds=DEADLINE_SECONDS, every=0.2):
+    """probe() until it returns something true; fails with `what` after the deadline."""
+    deadline = time.monotonic() + seconds
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(every)
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            byte = pipe.read(1)
+            if not byte:
+                raise Failure("Xvfb ended before it told its display")
+            number += byte
+    return xvfb, ":" + number.decode().strip()
+
+
+def start_session_bus(environment):
+    # A session bus of the check's own: the AT-SPI bus launcher is started on it by activation.
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, env=environment, text=True)
+    address = bus.stdout.readline().strip()
+    if not address:
+        raise Failure("dbus-daemon gave no address")
+    return bus, address
+
+
+def start_store(demo_store, scenario, state):
+    store = subprocess.Popen([demo_store, "--scenario", scenario, "--state", state, "--port", "0",
+                              "--auto-pay", "1"], stdout=subprocess.PIPE, text=True)
+    url = store.stdout.readline().split()
+    ca = store.stdout.readline().split()
+    if len(url) != 2 or url[0] != "listening" or len(ca) != 2 or ca[0] != "ca":
+        raise Failure("the demo store did not start: %r %r" % (url, ca))
+    return store, url[1], ca[1]
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(10)
+
+
+def small_scenario(sample_path, out_path):
+    """The sample store with files small enough for a check, one throttled so its bar moves."""
+    with open(sample_path, encoding="utf-8") as f:
+        scenario = json.load(f)
+    scenario["files"] = [
+        {"name": "游戏本体", "file": "game.bin", "size": 1500000, "fault": {"throttle": 1000000}},
+        {"name": "安装教程", "file": "readme.txt", "content": "1. 解压\n2. 安装\n"},
+    ]
+    scenario["orders"] = []
+    with open(out_path, "w", encoding="utf-8") as f:
+        json.dump(scenario, f, ensure_ascii=False)
+    default = next((i for i in scenario["product"]["items"] if i.get("default")),
+                   scenario["product"]["items"][0])
+    return "%.2f" % default["price"]
+
+
+class Reader:
+    """What a screen reader does with the client's accessible tree."""
+
+    def __init__(self, pyatspi):
+        self.at = pyatspi
+
+    def client(self):
+        desktop = self.at.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == "tarnwick":
+                return app
+        return None
+
+    def walk(self, node, depth=0):
+        if node is None or depth > 30:
+            return
+        yield node
+        try:
+            count = node.childCount
+        except Exception:  # a control that went while it was read
+            return
+        for i in range(count):
+            try:
+                child = node.getChildAtIndex(i)
+            except Exception:
+                continue
+            yield from self.walk(child, depth + 1)
+
+    def showing(self, node, role, name):
+        try:
+            return (node.getRole() == role and (name is None or node.name == name)
+                    and node.getState().contains(self.at.STATE_SHOWING))
+        except Exception:  # a control that went while it was read
+            return False
+
+    def find(self, app, role, name=None):
+        """The first control shown with this role (and name), read afresh."""
+        app.clearCache()
+        return next((n for n in self.walk(app) if self.showing(n, role, name)), None)
+
+    def find_all(self, app, role):
+        app.clearCache()
+        return [n for n in self.walk(app) if self.showing(n, role, None)]
+
+    def press(self, node):
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "Press" not in names:
+            raise Failure("%s has no press action: %r" % (node.name, names))
+        action.doAction(names.index("Press"))
+
+    def text(self, node):
+        return node.queryText().getText(0, -1)
+
+    def describe(self, app):
+        lines = []
+        for node in self.walk(app):
+            try:
+                lines.append("%s %r" % (node.getRoleName(), node.name))
+            except Exception:
+                pass
+        return "\n".join(lines)
+
+
+def check(args, reader, app, price):
+    at = reader.at
+    wxpay = wait_for("the product page's 微信支付",
+                     lambda: reader.find(app, at.ROLE_PUSH_BUTTON, "微信支付"))
+    expected = [(at.ROLE_PUSH_BUTTON, "支付宝"), (at.ROLE_PUSH_BUTTON, "最小化"),
+                (at.ROLE_PUSH_BUTTON, "关闭"), (at.ROLE_COMBO_BOX, "购买版本"),
+                (at.ROLE_LABEL, "价格"), (at.ROLE_LABEL, "产品")]
+    for role, name in expected:
+        if reader.find(app, role, name) is None:
+            raise Failure("no %s named %s on the product page:\n%s"
+                          % (role, name, reader.describe(app)))
+    states = wxpay.getState()
+    if not states.contains(at.STATE_FOCUSABLE) or not states.contains(at.STATE_ENABLED):
+        raise Failure("微信支付 is not a focusable, enabled button")
+    extents = wxpay.queryComponent().getExtents(at.DESKTOP_COORDS)
+    if extents.width <= 0 or extents.height <= 0:
+        raise Failure("微信支付 has no bounds: %r" % (extents,))
+    price_label = reader.find(app, at.ROLE_LABEL, "价格")
+    wait_for("the price " + price, lambda: reader.text(price_label) == price)
+    version = reader.find(app, at.ROLE_COMBO_BOX, "购买版本")
+    if not reader.text(version):
+        raise Failure("the version combo holds no version")
+    print("product page read: price %s, version %s" % (price, reader.text(version)))
+
+    reader.press(wxpay)
+    wait_for("the QR code picture", lambda: reader.find(app, at.ROLE_IMAGE, "支付二维码"))
+    print("payment page read: the QR code picture is there")
+
+    # The store pays the order by itself; the client then shows its box and the download page.
+    box_ok = wait_for("the payment box's 确定", lambda: reader.find(app, at.ROLE_PUSH_BUTTON, "确定"))
+    reader.press(box_ok)
+    bars = wait_for("the download page's progress bars",
+                    lambda: reader.find_all(app, at.ROLE_PROGRESS_BAR))
+    value = bars[0].queryValue()
+    if not (value.minimumValue <= value.currentValue <= value.maximumValue):
+        raise Failure("a bar reads %r outside %r..%r"
+                      % (value.currentValue, value.minimumValue, value.maximumValue))
+    if bars[0].name != "下载进度":
+        raise Failure("the bar is named %r" % bars[0].name)
+    print("download page read: %d bars, the first at %r" % (len(bars), value.currentValue))
+    def enabled_start():
+        button = reader.find(app, at.ROLE_PUSH_BUTTON, "开始下载")
+        return button if button and button.getState().contains(at.STATE_ENABLED) else None
+    start = wait_for("开始下载 enabled", enabled_start)
+    reader.press(start)
+    wait_for("a bar that moved",
+             lambda: any(b.queryValue().currentValue > 0
+                         for b in reader.find_all(app, at.ROLE_PROGRESS_BAR)), every=0.1)
+    print("the bars move as the files arrive")
+    # The last box ends the run; its 确定 is pressed as a screen reader user would.
+    done = wait_for("the last box's 确定",
+                    lambda: reader.find(app, at.ROLE_PUSH_BUTTON, "确定"))
+    reader.press(done)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tarnwick", required=True)
+    parser.add_argument("--demo-store", required=True)
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    shutil.rmtree(args.out, ignore_errors=True)
+    home = os.path.join(args.out, "home")
+    os.makedirs(os.path.join(home, "Downloads"))
+    price = small_scenario(args.scenario, os.path.join(args.out, "scenario.json"))
+
+    processes = []
+    try:
+        xvfb, display = start_xvfb()
+        processes.append(xvfb)
+        environment = dict(os.environ, DISPLAY=display, HOME=home,
+                           XDG_RUNTIME_DIR=os.path.join(args.out, "run"))
+        os.makedirs(environment["XDG_RUNTIME_DIR"], mode=0o700)
+        bus, address = start_session_bus(environment)
+        processes.append(bus)
+        environment["DBUS_SESSION_BUS_ADDRESS"] = address
+        store, url, ca = start_store(args.demo_store, os.path.join(args.out, "scenario.json"),
+                                     os.path.join(args.out, "store"))
+        processes.append(store)
+
+        client_env = dict(environment, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                          TARNWICK_STORE_URL=url, TARNWICK_STORE_CA=ca)
+        log = open(os.path.join(args.out, "tarnwick.txt"), "w")
+        client = subprocess.Popen([args.tarnwick], env=client_env, stdout=log,
+                                  stderr=subprocess.STDOUT)
+        processes.append(client)
+
+        # The reader joins the same buses before it loads the AT-SPI library.
+        os.environ.update(DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address,
+                          XDG_RUNTIME_DIR=environment["XDG_RUNTIME_DIR"])
+        import pyatspi  # noqa: E402  (reads the environment when it loads)
+        reader = Reader(pyatspi)
+        app = wait_for("the client on the AT-SPI bus", reader.client, every=0.5)
+        print("found the client: %s" % app.name)
+        check(args, reader, app, price)
+        try:
+            code = client.wait(DEADLINE_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure("the client did not end after its last box")
+        log.flush()
+        output = open(os.path.join(args.out, "tarnwick.txt"), errors="replace").read()
+        if "Sanitizer" in output or "runtime error" in output:
+            raise Failure("the client reported a fault:\n" + output)
+        if code != 0:
+            raise Failure("the client ended with %d:\n%s" % (code, output))
+        print("the client ended by itself with 0")
+        return 0
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        path = os.path.join(args.out, "tarnwick.txt")
+        if os.path.exists(path):
+            print("--- the client's output ---")
+            print(open(path, errors="replace").read()[-4000:])
+        return 1
+    finally:
+        for process in reversed(processes):
+            stop(process)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
