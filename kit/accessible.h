@@ -32,6 +32,13 @@ struct AccessStates {
   friend bool operator==(const AccessStates&, const AccessStates&) = default;
 };
 
+// A value within a range (a progress bar), for listeners that read numbers.
+struct AccessRange {
+  int value = 0;
+  int min = 0;
+  int max = 0;
+};
+
 // What changed about a control, as the kit tells the backend.
 enum class AccessChange {
   Focus,   // it took the keyboard focus

@@ -3,6 +3,7 @@
 // the skin attributes every control understands, and painting of background/foreground images.
 // Controls belong to their window's paint manager and to the user interface thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -147,6 +148,8 @@ class Control {
   // text, and the text of a control that the skin names otherwise (the price beside "价格").
   virtual std::u16string GetAccessValue() const;
   virtual AccessStates GetAccessStates() const;
+  // The value as a number within its range, for a control that has one (a progress bar).
+  virtual std::optional<AccessRange> GetAccessRange() const { return std::nullopt; }
   // What a click does (a button's press); false when the control has no such action or cannot
   // take it now (disabled, hidden).
   virtual bool DoDefaultAction() { return false; }

@@ -68,6 +68,9 @@ class Progress : public Control {
   AccessRole GetAccessRole() const override { return AccessRole::ProgressBar; }
   // The share done, in whole percent ("42%").
   std::u16string GetAccessValue() const override;
+  std::optional<AccessRange> GetAccessRange() const override {
+    return AccessRange{value_, min_, max_};
+  }
 
  private:
   int min_ = 0;

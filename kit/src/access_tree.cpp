@@ -86,6 +86,30 @@ Control* AccessFocus(const Control* root) {
   return focus && IsInAccessTree(*focus) ? focus : nullptr;
 }
 
+std::vector<Control*> ControlAccessTree::Children(const Control* parent) {
+  return parent ? AccessChildren(*parent) : AccessTopLevel(root_());
+}
+
+Control* ControlAccessTree::Parent(const Control& control) { return AccessParent(control); }
+
+Control* ControlAccessTree::HitTest(Point client) { return AccessHitTest(root_(), client); }
+
+Control* ControlAccessTree::Focus() { return AccessFocus(root_()); }
+
+AccessInfo ControlAccessTree::Info(const Control& control) {
+  AccessInfo info;
+  info.role = control.GetAccessRole();
+  info.name = control.GetAccessName();
+  info.value = control.GetAccessValue();
+  info.description = control.GetToolTip();
+  info.states = control.GetAccessStates();
+  info.bounds = AccessBounds(control);
+  info.range = control.GetAccessRange();
+  return info;
+}
+
+bool ControlAccessTree::DoDefaultAction(Control& control) { return control.DoDefaultAction(); }
+
 std::u16string_view AccessRoleName(AccessRole role) {
   switch (role) {
     case AccessRole::None:

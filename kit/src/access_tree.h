@@ -4,9 +4,11 @@
 // are left out and the controls inside them take their place under the nearest control that is
 // in the tree (or under the window). Every function here is portable and reads the controls as
 // they are now, so a backend asks again whenever it is asked; UI thread only.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "backend.h"
 #include "kit/accessible.h"
 #include "kit/types.h"
 
@@ -32,6 +34,21 @@ Control* AccessFocus(const Control* root);
 // Where `control` lies, cut to what its parents show (a list's rows scroll out of sight); window
 // coordinates, empty when nothing of it shows.
 Rect AccessBounds(const Control& control);
+
+// The tree of a window's controls for its backend, below the root `root` gives.
+class ControlAccessTree : public AccessibleTree {
+ public:
+  explicit ControlAccessTree(std::function<Control*()> root) : root_(std::move(root)) {}
+  std::vector<Control*> Children(const Control* parent) override;
+  Control* Parent(const Control& control) override;
+  Control* HitTest(Point client) override;
+  Control* Focus() override;
+  AccessInfo Info(const Control& control) override;
+  bool DoDefaultAction(Control& control) override;
+
+ private:
+  std::function<Control*()> root_;
+};
 
 // One line per control of the tree, indented by depth: `role "name" = value [states]`, for tests
 // and for a look at a window's tree while debugging.

@@ -31,6 +31,8 @@ class Control;
 
 namespace kit::detail {
 
+class AccessibleTree;
+
 // A decoded picture.
 class Image {
  public:
@@ -157,9 +159,39 @@ class NativeWindowEvents {
   virtual void OnDpiChanged() = 0;
   // The tool tip to show at `pos`; empty for none.
   virtual std::u16string ToolTipAt(Point pos) = 0;
-  // The top of the window's control tree, walked with access_tree.h to publish it to assistive
-  // technology; null while the window has no controls.
-  virtual Control* AccessRoot() { return nullptr; }
+  // The window's controls as assistive technology reads them; null: the window publishes none.
+  virtual AccessibleTree* Accessibility() { return nullptr; }
+};
+
+// What assistive technology reads of one control (kit/accessible.h), as the core reports it.
+struct AccessInfo {
+  AccessRole role = AccessRole::None;
+  std::u16string name;
+  std::u16string value;
+  std::u16string description;  // the tool tip
+  AccessStates states;
+  Rect bounds;  // client coordinates, cut to what shows; empty when nothing of it shows
+  std::optional<AccessRange> range;
+};
+
+// A window's accessibility tree as the core publishes it (access_tree.h): the controls shown
+// that have a role, layouts left out. A backend holds controls only as handles it hands back
+// here, and reads nothing of them itself; a handle is good until the window announces the
+// control Gone (NativeWindow::AccessChanged).
+class AccessibleTree {
+ public:
+  virtual ~AccessibleTree() = default;
+  // The controls directly beneath `parent`; null: the window's top level.
+  virtual std::vector<Control*> Children(const Control* parent) = 0;
+  // Null: the window.
+  virtual Control* Parent(const Control& control) = 0;
+  // The deepest control at `client`; null for none.
+  virtual Control* HitTest(Point client) = 0;
+  // The control with the keyboard focus; null for none.
+  virtual Control* Focus() = 0;
+  virtual AccessInfo Info(const Control& control) = 0;
+  // What a click does; false when the control has no such action or cannot take it now.
+  virtual bool DoDefaultAction(Control& control) = 0;
 };
 
 struct NativeWindowOptions {

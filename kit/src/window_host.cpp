@@ -135,7 +135,7 @@ std::u16string WindowHost::ToolTipAt(Point pos) {
   return router ? router->ToolTipAt(pos) : std::u16string();
 }
 
-Control* WindowHost::AccessRoot() {
+Control* WindowHost::AccessRoot() const {
   return window_ ? window_->GetPaintManager().GetRoot() : nullptr;
 }
 

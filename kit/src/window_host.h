@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "access_tree.h"
 #include "backend.h"
 #include "input_router.h"
 #include "kit/dialog_builder.h"
@@ -58,7 +59,7 @@ class WindowHost : public NativeWindowEvents, public InputSink {
   void OnActivation(bool active) override;
   void OnDpiChanged() override;
   std::u16string ToolTipAt(Point pos) override;
-  Control* AccessRoot() override;
+  AccessibleTree* Accessibility() override { return &accessTree_; }
 
   // InputSink
   void SetCursor(Cursor cursor) override;
@@ -66,6 +67,7 @@ class WindowHost : public NativeWindowEvents, public InputSink {
 
  private:
   int FrameMargin() const;
+  Control* AccessRoot() const;
   InputRouter* Router() const;
 
   WindowImplBase* window_;
@@ -77,6 +79,7 @@ class WindowHost : public NativeWindowEvents, public InputSink {
   std::unique_ptr<NativeWindow> native_;
   bool dragging_ = false;
   Point dragOffset_;  // the pointer's screen position minus the window's
+  ControlAccessTree accessTree_{[this] { return AccessRoot(); }};
 };
 
 }  // namespace kit::detail

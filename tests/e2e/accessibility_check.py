@@ -37,11 +37,16 @@ def wait_for(what, probe, seconds=DEADLINE_SECONDS, every=0.2):
         time.sleep(every)
 
 
-def start_xvfb():
+def start_xvfb(log_path):
     read_end, write_end = os.pipe()
+    log = open(log_path, "w")
+    # -noreset: the AT-SPI bus launcher connects to the display for a moment to leave the bus's
+    # address there; when it leaves as the last client, a server that resets drops the clients
+    # connecting at that moment (the client among them).
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+         "-noreset"],
+        pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT)
     os.close(write_end)
     number = b""
     with os.fdopen(read_end, "rb") as pipe:
@@ -234,8 +239,9 @@ def main():
 
     processes = []
     try:
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb(os.path.join(args.out, "xvfb.txt"))
         processes.append(xvfb)
+        print("X display %s" % display)
         environment = dict(os.environ, DISPLAY=display, HOME=home,
                            XDG_RUNTIME_DIR=os.path.join(args.out, "run"))
         os.makedirs(environment["XDG_RUNTIME_DIR"], mode=0o700)
@@ -258,7 +264,11 @@ def main():
                           XDG_RUNTIME_DIR=environment["XDG_RUNTIME_DIR"])
         import pyatspi  # noqa: E402  (reads the environment when it loads)
         reader = Reader(pyatspi)
-        app = wait_for("the client on the AT-SPI bus", reader.client, every=0.5)
+        def client_on_bus():
+            if client.poll() is not None:
+                raise Failure("the client ended with %d before it was found" % client.returncode)
+            return reader.client()
+        app = wait_for("the client on the AT-SPI bus", client_on_bus, every=0.5)
         print("found the client: %s" % app.name)
         check(args, reader, app, price)
         try:
@@ -275,6 +285,10 @@ def main():
         return 0
     except Failure as failure:
         print("FAILED: %s" % failure)
+        for name in ("xvfb.txt",):
+            path = os.path.join(args.out, name)
+            if os.path.exists(path):
+                print("--- %s ---\n%s" % (name, open(path, errors="replace").read()[-2000:]))
         path = os.path.join(args.out, "tarnwick.txt")
         if os.path.exists(path):
             print("--- the client's output ---")

@@ -168,6 +168,20 @@ TEST_F(AccessTree, LayoutsAreLeftOutAndHiddenPagesAbsent) {
             bar);
   EXPECT_EQ(kit::detail::AccessHitTest(manager.GetRoot(), kit::Point{399, 299}), nullptr);
 
+  // The same tree as a backend reads it, through the seam.
+  kit::detail::ControlAccessTree seam([this] { return manager.GetRoot(); });
+  EXPECT_EQ(seam.Children(nullptr).size(), 5u);
+  EXPECT_EQ(seam.Children(C(u"Orders")), rows);
+  const kit::detail::AccessInfo info = seam.Info(*bar);
+  EXPECT_EQ(info.role, AccessRole::ProgressBar);
+  ASSERT_TRUE(info.range.has_value());
+  EXPECT_EQ(info.range->value, 50);
+  EXPECT_EQ(info.range->max, 100);
+  EXPECT_EQ(info.bounds, bar->GetPos());
+  EXPECT_TRUE(seam.DoDefaultAction(*C(u"minbtn")));
+  EXPECT_EQ(window.clicks, std::vector<std::u16string>{u"minbtn"});
+  EXPECT_FALSE(seam.DoDefaultAction(*bar)) << "a bar has nothing to press";
+
   // Another page: its controls replace the first page's.
   static_cast<kit::TabLayout*>(C(u"tabs"))->SelectItem(1);
   const std::u16string tree = kit::detail::DescribeAccessTree(manager.GetRoot());

@@ -8,9 +8,6 @@
 
 #include <algorithm>
 
-#include "access_tree.h"
-#include "kit/control.h"
-#include "kit/controls.h"
 #include "qt_convert.h"
 #include "qt_window.h"
 
@@ -53,8 +50,8 @@ bool HasAction(AccessRole role) {
          role == AccessRole::ListItem || role == AccessRole::MenuItem;
 }
 
-// A control's interface. It holds the control until the control goes (AccessChange::Gone) or the
-// window does; after that it is invalid and answers nothing.
+// A control's interface. It holds the control (a handle of the window's tree) until the control
+// goes (AccessChange::Gone) or the window does; after that it is invalid and answers nothing.
 class ControlAccessible : public QAccessibleInterface,
                           public QAccessibleActionInterface,
                           public QAccessibleValueInterface,
@@ -66,130 +63,122 @@ class ControlAccessible : public QAccessibleInterface,
     control_ = nullptr;
   }
 
-  bool isValid() const override { return control_ != nullptr; }
+  bool isValid() const override { return control_ != nullptr && tree_->Seam() != nullptr; }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return tree_ ? tree_->Widget().windowHandle() : nullptr; }
 
   QAccessibleInterface* childAt(int x, int y) const override {
-    if (!control_) return nullptr;
+    if (!isValid()) return nullptr;
+    // The deepest control there, if it lies inside this one.
     const QPoint local = tree_->Widget().mapFromGlobal(QPoint(x, y));
-    Control* hit = AccessHitTest(control_, Point{local.x(), local.y()});
-    return hit && hit != control_ ? tree_->Interface(hit) : nullptr;
+    for (Control* c = tree_->Seam()->HitTest(Point{local.x(), local.y()}); c;
+         c = tree_->Seam()->Parent(*c)) {
+      if (tree_->Seam()->Parent(*c) == control_) return tree_->Interface(c);
+    }
+    return nullptr;
   }
   QAccessibleInterface* parent() const override {
-    if (!control_) return nullptr;
-    Control* above = AccessParent(*control_);
+    if (!isValid()) return nullptr;
+    Control* above = tree_->Seam()->Parent(*control_);
     return above ? tree_->Interface(above) : tree_->WindowInterface();
   }
   QAccessibleInterface* child(int index) const override {
-    if (!control_ || index < 0) return nullptr;
-    const std::vector<Control*> children = AccessChildren(*control_);
+    if (!isValid() || index < 0) return nullptr;
+    const std::vector<Control*> children = tree_->Seam()->Children(control_);
     return index < static_cast<int>(children.size())
                ? tree_->Interface(children[static_cast<std::size_t>(index)])
                : nullptr;
   }
   int childCount() const override {
-    return control_ ? static_cast<int>(AccessChildren(*control_).size()) : 0;
+    return isValid() ? static_cast<int>(tree_->Seam()->Children(control_).size()) : 0;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    if (!control_ || !child) return -1;
-    const std::vector<Control*> children = AccessChildren(*control_);
-    for (std::size_t i = 0; i < children.size(); ++i)
-      if (tree_->Knows(children[i]) && tree_->Interface(children[i]) == child)
-        return static_cast<int>(i);
-    return -1;
+    return isValid() ? tree_->IndexOf(control_, child) : -1;
   }
 
   QString text(QAccessible::Text t) const override {
-    if (!control_) return {};
+    if (!isValid()) return {};
+    const AccessInfo info = Info();
     switch (t) {
       case QAccessible::Name:
-        return ToQt(control_->GetAccessName());
+        return ToQt(info.name);
       case QAccessible::Value:
-        return ToQt(control_->GetAccessValue());
+        return ToQt(info.value);
       case QAccessible::Description:
-        return ToQt(control_->GetToolTip());
+        return ToQt(info.description);
       default:
         return {};
     }
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
-    if (!control_) return {};
-    const Rect r = AccessBounds(*control_);
+    if (!isValid()) return {};
+    const Rect r = Info().bounds;
     if (r.IsEmpty()) return {};
     const QPoint topLeft = tree_->Widget().mapToGlobal(QPoint(r.left, r.top));
     return QRect(topLeft, QSize(r.Width(), r.Height()));
   }
   QAccessible::Role role() const override {
-    return control_ ? QtRole(control_->GetAccessRole()) : QAccessible::NoRole;
+    return isValid() ? QtRole(Info().role) : QAccessible::NoRole;
   }
   QAccessible::State state() const override {
     QAccessible::State state;
-    if (!control_) {
+    if (!isValid()) {
       state.invalid = true;
       return state;
     }
-    const AccessStates s = control_->GetAccessStates();
+    const AccessInfo info = Info();
+    const AccessStates& s = info.states;
     state.focusable = s.focusable;
     state.focused = s.focused;
     state.disabled = s.disabled;
-    state.invisible = s.invisible || AccessBounds(*control_).IsEmpty();
+    state.invisible = s.invisible || info.bounds.IsEmpty();
     state.offscreen = state.invisible;
     state.selected = s.selected;
-    state.selectable = control_->GetAccessRole() == AccessRole::ListItem;
+    state.selectable = info.role == AccessRole::ListItem;
     state.expandable = s.expandable;
     state.expanded = s.expanded;
     state.collapsed = s.expandable && !s.expanded;
-    state.readOnly = s.readOnly || control_->GetAccessRole() == AccessRole::Label;
+    state.readOnly = s.readOnly || info.role == AccessRole::Label;
     return state;
   }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
-    if (!control_) return nullptr;
-    const AccessRole role = control_->GetAccessRole();
-    if (type == QAccessible::ActionInterface && HasAction(role))
+    if (!isValid()) return nullptr;
+    const AccessInfo info = Info();
+    if (type == QAccessible::ActionInterface && HasAction(info.role))
       return static_cast<QAccessibleActionInterface*>(this);
-    if (type == QAccessible::ValueInterface && role == AccessRole::ProgressBar)
+    if (type == QAccessible::ValueInterface && info.range)
       return static_cast<QAccessibleValueInterface*>(this);
     if (type == QAccessible::TextInterface &&
-        (role == AccessRole::Label || role == AccessRole::TextField ||
-         role == AccessRole::ComboBox))
+        (info.role == AccessRole::Label || info.role == AccessRole::TextField ||
+         info.role == AccessRole::ComboBox))
       return static_cast<QAccessibleTextInterface*>(this);
     return nullptr;
   }
 
   // ---- the action: what a click does ----
   QStringList actionNames() const override {
-    return control_ ? QStringList{pressAction()} : QStringList{};
+    return isValid() ? QStringList{pressAction()} : QStringList{};
   }
   void doAction(const QString& name) override {
-    if (!control_ || name != pressAction()) return;
+    if (!isValid() || name != pressAction()) return;
     // Carried out from the event loop, after the listener has its answer: the click's handler
     // may change pages, open a box or close the window, as after a click.
     QtAccessTree* tree = tree_;
     Control* control = control_;
     QPointer<QWidget> widget(&tree->Widget());
     QTimer::singleShot(0, &tree->Widget(), [widget, tree, control] {
-      if (widget && tree->Knows(control)) control->DoDefaultAction();
+      if (widget && tree->Knows(control) && tree->Seam()) tree->Seam()->DoDefaultAction(*control);
     });
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
   // ---- the value: a bar's progress ----
-  QVariant currentValue() const override {
-    const auto* bar = dynamic_cast<const Progress*>(control_);
-    return bar ? QVariant(bar->GetValue()) : QVariant();
-  }
+  QVariant currentValue() const override { return Range(&AccessRange::value); }
   void setCurrentValue(const QVariant&) override {}
-  QVariant maximumValue() const override {
-    const auto* bar = dynamic_cast<const Progress*>(control_);
-    return bar ? QVariant(bar->GetMaxValue()) : QVariant();
-  }
-  QVariant minimumValue() const override {
-    const auto* bar = dynamic_cast<const Progress*>(control_);
-    return bar ? QVariant(bar->GetMinValue()) : QVariant();
-  }
+  QVariant maximumValue() const override { return Range(&AccessRange::max); }
+  QVariant minimumValue() const override { return Range(&AccessRange::min); }
   QVariant minimumStepSize() const override { return QVariant(1); }
 
   // ---- the text: what a label shows, a field or a combo holds (read only) ----
@@ -202,9 +191,9 @@ class ControlAccessible : public QAccessibleInterface,
   void setCursorPosition(int) override {}
   QString text(int start, int end) const override {
     const QString all = Shown();
-    start = std::clamp(start, 0, static_cast<int>(all.size()));
-    end = end < 0 ? static_cast<int>(all.size())
-                  : std::clamp(end, start, static_cast<int>(all.size()));
+    const int size = static_cast<int>(all.size());
+    start = std::clamp(start, 0, size);
+    end = end < 0 ? size : std::clamp(end, start, size);
     return all.mid(start, end - start);
   }
   int characterCount() const override { return static_cast<int>(Shown().size()); }
@@ -218,11 +207,17 @@ class ControlAccessible : public QAccessibleInterface,
   }
 
  private:
+  AccessInfo Info() const { return tree_->Seam()->Info(*control_); }
+  QVariant Range(int AccessRange::*part) const {
+    if (!isValid()) return {};
+    const std::optional<AccessRange> range = Info().range;
+    return range ? QVariant((*range).*part) : QVariant();
+  }
   // The text a listener reads: the value where the control has one, else its name.
   QString Shown() const {
-    if (!control_) return {};
-    const std::u16string value = control_->GetAccessValue();
-    return ToQt(value.empty() ? control_->GetAccessName() : value);
+    if (!isValid()) return {};
+    const AccessInfo info = Info();
+    return ToQt(info.value.empty() ? info.name : info.value);
   }
 
   QtAccessTree* tree_;
@@ -236,25 +231,32 @@ class WindowAccessible : public QAccessibleWidget {
   WindowAccessible(QtWindowWidget* widget, std::shared_ptr<QtAccessTree> tree)
       : QAccessibleWidget(widget, QtRole(tree->WindowRole())), tree_(std::move(tree)) {}
 
-  int childCount() const override { return static_cast<int>(AccessTopLevel(tree_->Root()).size()); }
+  int childCount() const override {
+    AccessibleTree* seam = tree_->Seam();
+    return seam ? static_cast<int>(seam->Children(nullptr).size()) : 0;
+  }
   QAccessibleInterface* child(int index) const override {
-    const std::vector<Control*> top = AccessTopLevel(tree_->Root());
-    if (index < 0 || index >= static_cast<int>(top.size())) return nullptr;
+    AccessibleTree* seam = tree_->Seam();
+    if (!seam || index < 0) return nullptr;
+    const std::vector<Control*> top = seam->Children(nullptr);
+    if (index >= static_cast<int>(top.size())) return nullptr;
     return tree_->Interface(top[static_cast<std::size_t>(index)]);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    const std::vector<Control*> top = AccessTopLevel(tree_->Root());
-    for (std::size_t i = 0; i < top.size(); ++i)
-      if (tree_->Knows(top[i]) && tree_->Interface(top[i]) == child) return static_cast<int>(i);
-    return -1;
+    return tree_->IndexOf(nullptr, child);
   }
   QAccessibleInterface* childAt(int x, int y) const override {
+    AccessibleTree* seam = tree_->Seam();
+    if (!seam) return nullptr;
     const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
-    Control* hit = AccessHitTest(tree_->Root(), Point{local.x(), local.y()});
-    return hit ? tree_->Interface(hit) : nullptr;
+    // The top level control that holds the deepest one there.
+    Control* top = seam->HitTest(Point{local.x(), local.y()});
+    while (top && seam->Parent(*top)) top = seam->Parent(*top);
+    return top ? tree_->Interface(top) : nullptr;
   }
   QAccessibleInterface* focusChild() const override {
-    Control* focus = AccessFocus(tree_->Root());
+    AccessibleTree* seam = tree_->Seam();
+    Control* focus = seam ? seam->Focus() : nullptr;
     return focus ? tree_->Interface(focus) : nullptr;
   }
   QString text(QAccessible::Text t) const override {
@@ -284,14 +286,23 @@ void QtAccessTree::Forget() {
   while (!ids_.empty()) Release(ids_.begin()->first);
 }
 
-Control* QtAccessTree::Root() const { return events_ ? events_->AccessRoot() : nullptr; }
+AccessibleTree* QtAccessTree::Seam() const { return events_ ? events_->Accessibility() : nullptr; }
+
+int QtAccessTree::IndexOf(const Control* parent, const QAccessibleInterface* child) {
+  AccessibleTree* seam = Seam();
+  if (!seam || !child) return -1;
+  const std::vector<Control*> children = seam->Children(parent);
+  for (std::size_t i = 0; i < children.size(); ++i)
+    if (Knows(children[i]) && Interface(children[i]) == child) return static_cast<int>(i);
+  return -1;
+}
 
 QAccessibleInterface* QtAccessTree::WindowInterface() const {
   return QAccessible::queryAccessibleInterface(&widget_);
 }
 
 QAccessibleInterface* QtAccessTree::Interface(Control* control) {
-  if (!control || !events_) return nullptr;
+  if (!control || !Seam()) return nullptr;
   auto it = ids_.find(control);
   if (it != ids_.end()) return QAccessible::accessibleInterface(it->second);
   auto* made = new ControlAccessible(*this, *control);
@@ -314,11 +325,12 @@ void QtAccessTree::Changed(const Control& control, AccessChange change) {
     Release(&control);
     return;
   }
-  if (!events_ || !QAccessible::isActive()) return;
+  AccessibleTree* seam = Seam();
+  if (!seam || !QAccessible::isActive()) return;
   if (change == AccessChange::Shown || change == AccessChange::Hidden) {
     // What lies under the nearest control of the tree (or the window) changed: a page shown
     // brings its controls, a hidden one takes them away.
-    Control* above = AccessParent(control);
+    Control* above = seam->Parent(control);
     QAccessibleInterface* parent = above && Knows(above) ? Interface(above) : WindowInterface();
     if (parent) {
       QAccessibleEvent reorder(parent, QAccessible::ObjectReorder);
@@ -327,7 +339,8 @@ void QtAccessTree::Changed(const Control& control, AccessChange change) {
   }
   // A listener hears of the controls it has looked at, and of the focus wherever it goes.
   if (change != AccessChange::Focus && !Knows(&control)) return;
-  if (!IsInAccessTree(control) && change != AccessChange::Hidden) return;
+  const AccessInfo info = seam->Info(control);
+  if (info.role == AccessRole::None) return;
   QAccessibleInterface* iface = Interface(const_cast<Control*>(&control));
   if (!iface) return;
   switch (change) {
@@ -337,8 +350,7 @@ void QtAccessTree::Changed(const Control& control, AccessChange change) {
       break;
     }
     case AccessChange::Value: {
-      QVariant value = ToQt(control.GetAccessValue());
-      if (const auto* bar = dynamic_cast<const Progress*>(&control)) value = bar->GetValue();
+      const QVariant value = info.range ? QVariant(info.range->value) : QVariant(ToQt(info.value));
       QAccessibleValueChangeEvent event(iface, value);
       QAccessible::updateAccessibility(&event);
       break;

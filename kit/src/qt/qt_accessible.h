@@ -1,9 +1,10 @@
 #pragma once
-// The Qt backend's side of the accessibility tree: Qt's accessibility interfaces over the kit's
-// controls, so that Qt's bridge publishes them (AT-SPI on Linux) like the children of any widget.
-// A window's widget gets an interface whose children are its kit controls (access_tree.h); each
-// control gets one interface, made when a listener first asks for it and released when the
-// control goes. Pressing through the action interface does what a click does. UI thread only.
+// The Qt backend's side of the accessibility tree: Qt's accessibility interfaces over the tree the
+// kit publishes for a window (AccessibleTree, backend.h), so that Qt's bridge publishes it (AT-SPI
+// on Linux) like the children of any widget. A window's widget gets an interface whose children
+// are its kit controls; each control gets one interface, made when a listener first asks for it
+// and released when the control goes. Pressing through the action interface does what a click
+// does. UI thread only.
 #include <QAccessible>
 
 #include <memory>
@@ -27,7 +28,8 @@ class QtAccessTree {
   void Forget();
   QWidget& Widget() const { return widget_; }
   AccessRole WindowRole() const { return windowRole_; }
-  Control* Root() const;
+  // The kit's tree of the window; null once the kit's window is gone.
+  AccessibleTree* Seam() const;
   // The interface of `control` (made and registered with Qt once); null without a control.
   QAccessibleInterface* Interface(Control* control);
   // The window widget's interface (the parent of the top level controls).
@@ -36,6 +38,8 @@ class QtAccessTree {
   void Changed(const Control& control, AccessChange change);
   // Whether `control` is still a control of this window that a listener knows.
   bool Knows(const Control* control) const { return ids_.count(control) != 0; }
+  // Where `child` stands among the controls beneath `parent` (null: the window); -1 if not.
+  int IndexOf(const Control* parent, const QAccessibleInterface* child);
 
  private:
   void Release(const Control* control);
