@@ -3,8 +3,10 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "demo_store.h"
+#include "tree_removal.h"
 
 namespace downloadtest {
 
@@ -99,14 +101,13 @@ bool RecordingCallback::WaitForProgress(int index, std::size_t count) {
 ScratchFolder::ScratchFolder(const std::string& name)
     : path_(std::filesystem::temp_directory_path() /
             ("tarnwick-dl-" + name + "-" + std::to_string(::getpid()))) {
-  std::filesystem::remove_all(path_);
+  if (!RemoveTree(path_)) {
+    throw std::runtime_error("cannot clear the scratch folder " + path_.string());
+  }
   std::filesystem::create_directories(path_);
 }
 
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
