@@ -121,6 +121,17 @@ def main():
                      f"{big['dl_ui_longest_ms']:.1f} / {big['dl_ui_p99_ms']:.1f} ms; "
                      f"{big['ui_longest_ms']:.1f} / {big['ui_p99_ms']:.1f} ms", "", "", "", "",
                      "none set", ""])
+    long_path = fig("list-order.json")
+    long_order = json.load(open(long_path)) if os.path.exists(long_path) else None
+    if long_order:
+        rows.append([f"UI: longest / 99th-percentile tick delay from the payment to the download "
+                     f"page shown, order of {long_order['files']} files",
+                     f"{long_order['paid_ui_longest_ms']:.1f} / {long_order['paid_ui_p99_ms']:.1f} ms",
+                     "", "", "", "", "< 16 ms (one frame)",
+                     verdict(long_order["paid_ui_longest_ms"] < 16)])
+        rows.append([f"Peak RSS of the client, order of {long_order['files']} files opened",
+                     f"{long_order['peak_rss_mib']:.0f} MiB", "", "", "", "", "< 250 MiB",
+                     verdict(long_order["peak_rss_mib"] < 250)])
     wine_path = fig("wine.jsonl")
     wine_sets = ([json.loads(line) for line in open(wine_path) if line.strip()]
                  if os.path.exists(wine_path) else [])
@@ -141,6 +152,13 @@ def main():
   the demo store; every file is checked for its size. The time runs from the press of "开始下载"
   to the end-of-downloads box; the peak of the client's open descriptors is sampled every 20 ms
   from /proc.
+"""
+    if long_order:
+        big_text += f"""- Order of {long_order['files']} files opened: the walk (`--stop-at-list`) buys the order from
+  the demo store and ends a second after its download page shows the list ({long_order['rows']}
+  rows), downloading nothing; the UI figures count the ticks posted from the payment on (the
+  order's files fetched and read, the page built, laid out and painted), the peak RSS is that of
+  the whole run.
 """
     peers_text = ""
     if peers:

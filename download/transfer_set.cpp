@@ -15,43 +15,59 @@ TransferSet::TransferSet(Options options) : options_(std::move(options)) {}
 
 TransferSet::~TransferSet() { StopAll(); }
 
-bool TransferSet::Replace(const std::vector<TransferFile>& files) {
-  owner_.Check("TransferSet::Replace");
-  if (started_.load()) {
-    return false;
-  }
-  entries_.clear();
-  finished_.Reset();
-  anyFailed_ = false;
-  allFinished_ = false;
-  allFinishedReported_ = false;
-  relay_.Drain();  // reports of the old list (a size-failure box at most) no longer apply
+TransferSet::PreparedList TransferSet::Prepare(std::vector<TransferFile> files) {
+  PreparedList list;
   // Two entries naming one file would write into one file: only the first one downloads.
   std::vector<std::string> names;
   names.reserve(files.size());
   for (const TransferFile& file : files) names.push_back(file.fileName);
   const std::vector<bool> repeated = RepeatedNames(names);
   std::size_t position = 0;
-  for (const TransferFile& file : files) {
+  for (TransferFile& file : files) {
     auto entry = std::make_unique<Entry>();
-    entry->downloader = std::make_unique<CDownloader>(file.url, file.fileName, file.index, this);
-    entry->downloader->SetCaFile(options_.caFile);
-    entry->downloader->SetRetryDelays(options_.retryDelays);
-    entry->downloader->SetExpectedSha256(file.sha256);
-    entry->downloader->SetRateLimit(&rateLimit_);
-    if (repeated[position++]) entry->downloader->RefuseRepeatedName();
     const std::int32_t index = file.index;
-    // The engine's message box becomes a report: the UI thread shows it when it drains, and the
-    // transfer never waits for it.
-    entry->downloader->SetReportBox([this, index](EngineBox box) {
-      if (relay_.PushBox(index, box)) RequestDrain();
-    });
-    if (entries_.emplace(index, std::move(entry)).second) {
-      finished_.AddFiles(1);
-    }
+    entry->file = std::move(file);
+    entry->repeatedName = repeated[position++];
+    list.entries_.emplace(index, std::move(entry));
   }
+  return list;
+}
+
+bool TransferSet::Replace(const std::vector<TransferFile>& files) {
+  return Replace(Prepare(files));
+}
+
+bool TransferSet::Replace(PreparedList list) {
+  owner_.Check("TransferSet::Replace");
+  if (started_.load()) {
+    return false;
+  }
+  entries_.swap(list.entries_);
+  finished_.Reset();
+  finished_.AddFiles(static_cast<std::int32_t>(entries_.size()));
+  anyFailed_ = false;
+  allFinished_ = false;
+  allFinishedReported_ = false;
+  relay_.Drain();  // reports of the old list (a size-failure box at most) no longer apply
   size_ = entries_.size();
   return true;
+}
+
+std::unique_ptr<CDownloader> TransferSet::MakeDownloader(const Entry& entry) {
+  const TransferFile& file = entry.file;
+  auto downloader = std::make_unique<CDownloader>(file.url, file.fileName, file.index, this);
+  downloader->SetCaFile(options_.caFile);
+  downloader->SetRetryDelays(options_.retryDelays);
+  downloader->SetExpectedSha256(file.sha256);
+  downloader->SetRateLimit(&rateLimit_);
+  if (entry.repeatedName) downloader->RefuseRepeatedName();
+  const std::int32_t index = file.index;
+  // The engine's message box becomes a report: the UI thread shows it when it drains, and the
+  // transfer never waits for it.
+  downloader->SetReportBox([this, index](EngineBox box) {
+    if (relay_.PushBox(index, box)) RequestDrain();
+  });
+  return downloader;
 }
 
 void TransferSet::StartAll() {
@@ -71,13 +87,14 @@ void TransferSet::StartAll() {
     started_ = true;
     paused_ = false;
     for (auto& [index, entry] : entries_) {
-      CDownloader& downloader = *entry->downloader;
-      if (downloader.IsFinished()) {
-        continue;
-      }
-      if (downloader.IsRunning()) {
-        toContinue.push_back(&downloader);
-        continue;
+      if (CDownloader* downloader = entry->downloader.get()) {
+        if (downloader->IsFinished()) {
+          continue;
+        }
+        if (downloader->IsRunning()) {
+          toContinue.push_back(downloader);
+          continue;
+        }
       }
       if (entry->queued || entry->active || !options_.runTask) {
         continue;
@@ -115,7 +132,7 @@ void TransferSet::PauseAll() {
     std::lock_guard lock(mutex_);
     paused_ = true;
     for (auto& [index, entry] : entries_) {
-      if (entry->downloader->IsRunning()) {
+      if (entry->downloader && entry->downloader->IsRunning()) {
         running.push_back(entry->downloader.get());
       }
     }
@@ -132,6 +149,9 @@ void TransferSet::RunTask(Entry& entry) {
     entry.queued = false;
     run = !paused_ && !stopping_;
     entry.active = run;
+    // Made when its file first starts, under the lock the UI thread reads it under: a list of
+    // many thousand files keeps only the files' names and addresses until then.
+    if (run && !entry.downloader) entry.downloader = MakeDownloader(entry);
   }
   if (run) {
     entry.downloader->StartOrResume();
@@ -154,8 +174,9 @@ void TransferSet::StopAll() {
   }
   // Outside the lock: Stop waits for reports under way, and a report may come from a task that
   // is about to take the lock to end.
+  // No downloader is made once stopping is set, and those made before it are seen here.
   for (auto& [index, entry] : entries_) {
-    entry->downloader->Stop();
+    if (entry->downloader) entry->downloader->Stop();
   }
   std::unique_lock lock(mutex_);
   tasksDone_.wait(lock, [this] { return tasksAlive_ == 0; });
@@ -190,8 +211,11 @@ void TransferSet::OnStateChanged(int index, int code) {
     if (found != entries_.end()) {
       if (code == CDownloader::StateFailed) {
         anyFailed_ = true;
-        failure = found->second->downloader->Failure();  // set before the report
-        NoteDiskProblem(*found->second->downloader);
+        // The report comes from the file's downloader, on the thread that made it.
+        if (const CDownloader* downloader = found->second->downloader.get()) {
+          failure = downloader->Failure();  // set before the report
+          NoteDiskProblem(*downloader);
+        }
       }
       finishedLast = finished_.FinishOne();
     }

@@ -50,6 +50,8 @@ struct TransferFile {
 };
 
 class TransferSet final : public CDownloaderCallback {
+  struct Entry;
+
  public:
   // Runs task on a worker; false when it cannot (the pool is going away).
   using TaskRunner = std::function<bool(std::function<void()> task)>;
@@ -80,10 +82,22 @@ class TransferSet final : public CDownloaderCallback {
   TransferSet(const TransferSet&) = delete;
   TransferSet& operator=(const TransferSet&) = delete;
 
+  // A list made ready for Replace on any thread, so that for a list of many thousand files the
+  // UI thread only takes it over.
+  class PreparedList {
+   private:
+    friend class TransferSet;
+    std::map<std::int32_t, std::unique_ptr<Entry>> entries_;
+  };
+  // Any thread.
+  static PreparedList Prepare(std::vector<TransferFile> files);
+
   // UI thread. A new list replaces one whose transfers never started; once started, the list is
   // kept (files being written are never dropped) and false is returned. An entry whose file name
-  // an earlier entry already has ends failed when started and touches nothing.
+  // an earlier entry already has ends failed when started and touches nothing. Each file's
+  // downloader is made when the file first starts.
   bool Replace(const std::vector<TransferFile>& files);
+  bool Replace(PreparedList list);
   // UI thread, never blocks on a transfer. Continues every running transfer directly (paused
   // ones receive again at once, a paused retry wait starts anew) and gives a worker task only to
   // files that are neither running, queued nor finished. An empty list stays unstarted.
@@ -116,11 +130,16 @@ class TransferSet final : public CDownloaderCallback {
 
  private:
   struct Entry {
-    std::unique_ptr<CDownloader> downloader;  // knows whether its file has finished
-    bool queued = false;                      // a task waits for a worker (guarded by mutex_)
-    bool active = false;                      // a task is inside the downloader (guarded by mutex_)
+    TransferFile file;
+    bool repeatedName = false;  // an earlier entry has the file's name: it never downloads
+    // Made by the file's first task; knows whether its file has finished (guarded by mutex_
+    // until it is made; StopAll reads it once no more are made).
+    std::unique_ptr<CDownloader> downloader;
+    bool queued = false;  // a task waits for a worker (guarded by mutex_)
+    bool active = false;  // a task is inside the downloader (guarded by mutex_)
   };
 
+  std::unique_ptr<CDownloader> MakeDownloader(const Entry& entry);
   void RunTask(Entry& entry);
   void RequestDrain();
   // Transfer threads: keeps the first disk problem for the next drain.

@@ -88,11 +88,25 @@ void DownloadPage::OnSpeedLimitSelected() {
 }
 
 void DownloadPage::BuildFileList(const nlohmann::json& files) {
-  const std::vector<store::FileEntry> entries = store::ReadFileEntries(files);
-  ctx_.host.OnUi([this, &entries] { BuildRows(entries); });
+  // The rows' data and the transfers' list are made here, off the UI thread: for an order of
+  // many thousand files they are most of the work, and the UI thread only takes them over.
+  std::vector<store::FileEntry> entries = store::ReadFileEntries(files);
+  FileRows rows(entries);
+  std::vector<download::TransferFile> transferFiles;
+  transferFiles.reserve(entries.size());
+  for (store::FileEntry& entry : entries) {
+    // Name and address stay UTF-8 as the store sent them: paths are UTF-8 down to the file
+    // calls, so a Chinese name arrives under that name on every system and code page.
+    transferFiles.push_back(
+        {entry.index, std::move(entry.url), std::move(entry.file), std::move(entry.sha256)});
+  }
+  entries = {};  // a long list is held once at a time, not twice
+  download::TransferSet::PreparedList transfers =
+      download::TransferSet::Prepare(std::move(transferFiles));
+  ctx_.host.OnUi([&] { BuildRows(std::move(rows), std::move(transfers)); });
 }
 
-void DownloadPage::BuildRows(const std::vector<store::FileEntry>& entries) {
+void DownloadPage::BuildRows(FileRows rows, download::TransferSet::PreparedList transfers) {
   kit::ExpectUiThread("DownloadPage::BuildRows");
   auto* list = ctx_.host.Find<kit::List>(skin::kOrders);
   if (list == nullptr) {
@@ -104,44 +118,56 @@ void DownloadPage::BuildRows(const std::vector<store::FileEntry>& entries) {
     return;
   }
   // A new list (a second paid order, or the history) replaces the one that was never started.
-  list->RemoveAll();
-  rows_.clear();
-  kit::PaintManager& paint = ctx_.host.Controls();
-  std::vector<download::TransferFile> files;
-  for (const store::FileEntry& entry : entries) {
-    kit::DialogBuilder builder;
-    std::unique_ptr<kit::Control> row = builder.Create(u"FileItem.xml", paint);
-    if (row == nullptr) {
-      continue;
-    }
-    Row controls;
-    controls.row = row.get();
-    controls.bar =
-        dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row.get(), skin::kRowProgress));
-    controls.info = paint.FindSubControlByName(row.get(), skin::kRowInfo);
-    controls.state = paint.FindSubControlByName(row.get(), skin::kRowState);
-    if (auto* name = paint.FindSubControlByName(row.get(), skin::kRowFilename)) {
-      name->SetText(platform::FromUtf8(entry.file));
-    }
-    if (auto* desc = paint.FindSubControlByName(row.get(), skin::kRowDesc)) {
-      desc->SetText(platform::FromUtf8(entry.name));
-    }
-    controls.stateText = u"就绪";
-    if (controls.state != nullptr) {
-      controls.state->SetText(controls.stateText);
-    }
-    if (controls.bar != nullptr) {
-      controls.bar->SetValue(0);
-    }
-    // Name and address stay UTF-8 as the store sent them: paths are UTF-8 down to the file
-    // calls, so a Chinese name arrives under that name on every system and code page.
-    files.push_back({entry.index, entry.url, entry.file, entry.sha256});
-    row->SetTag(static_cast<std::uintptr_t>(entry.index));
-    list->Add(std::move(row));
-    rows_.emplace(entry.index, controls);
-  }
-  Transfers().Replace(files);
+  list_ = list;
+  rowControls_.clear();  // the list's row controls go with its old rows
+  rows_ = std::move(rows);
+  kit::List::RowModel model;
+  model.count = rows_.Count();
+  model.makeRow = [this] { return MakeRowControl(); };
+  model.bindRow = [this](kit::Control& control, int position) { BindRow(control, position); };
+  list->SetRowModel(std::move(model));
+  Transfers().Replace(std::move(transfers));
   UpdateDownloadButton();
+}
+
+std::unique_ptr<kit::Control> DownloadPage::MakeRowControl() {
+  kit::PaintManager& paint = ctx_.host.Controls();
+  kit::DialogBuilder builder;
+  std::unique_ptr<kit::Control> row = builder.Create(u"FileItem.xml", paint);
+  if (row == nullptr) {
+    return nullptr;
+  }
+  RowControls controls;
+  controls.bar =
+      dynamic_cast<kit::Progress*>(paint.FindSubControlByName(row.get(), skin::kRowProgress));
+  controls.info = paint.FindSubControlByName(row.get(), skin::kRowInfo);
+  controls.state = paint.FindSubControlByName(row.get(), skin::kRowState);
+  controls.filename = paint.FindSubControlByName(row.get(), skin::kRowFilename);
+  controls.desc = paint.FindSubControlByName(row.get(), skin::kRowDesc);
+  rowControls_[row.get()] = controls;
+  return row;
+}
+
+void DownloadPage::BindRow(kit::Control& control, int position) {
+  const auto found = rowControls_.find(&control);
+  if (found == rowControls_.end()) return;
+  const RowControls& controls = found->second;
+  const FileRow& row = rows_.At(position);
+  control.SetTag(static_cast<std::uintptr_t>(row.index));
+  if (controls.filename != nullptr) controls.filename->SetText(platform::FromUtf8(row.file));
+  if (controls.desc != nullptr) controls.desc->SetText(platform::FromUtf8(row.name));
+  if (controls.bar != nullptr) controls.bar->SetValue(row.percent);
+  if (controls.info != nullptr) controls.info->SetText(row.info);
+  if (controls.state != nullptr) {
+    controls.state->SetText(std::u16string(row.ShownState()));
+    controls.state->SetToolTip(std::u16string(row.ShownStateToolTip()));
+    controls.state->SetTag(row.final ? 1 : 0);  // final: never changed again
+  }
+}
+
+void DownloadPage::ForgetRows() {
+  list_ = nullptr;
+  rowControls_.clear();
 }
 
 void DownloadPage::UpdateDownloadButton() {
@@ -338,45 +364,9 @@ void DownloadPage::ApplyTransferEvent(const download::TransferEvent& event) {
     });
     return;
   }
-  const auto found = rows_.find(event.index);
-  if (found == rows_.end()) return;
-  Row& row = found->second;
-  if (event.kind == Kind::Progress && row.retrying) {
-    // Bytes flow again: the retry is over.
-    row.retrying = false;
-    if (row.state != nullptr && row.state->GetTag() == 0) {
-      row.state->SetText(row.stateText);
-      row.state->SetToolTip(u"");
-    }
-  }
-  if (event.kind == Kind::Progress) {
-    if (row.bar != nullptr) {
-      row.bar->SetValue(download::ProgressPercent(event.announced, event.received));
-    }
-    if (row.info != nullptr) {
-      row.info->SetText(
-          download::RowInfoText(event.announced, event.received, event.speed, event.remaining));
-    }
-    return;
-  }
-  if (event.kind == Kind::State && event.code == CDownloader::StateDone && row.bar != nullptr) {
-    row.bar->SetValue(100);
-  }
-  kit::Control* state = row.state;
-  if (state == nullptr || state->GetTag() != 0) {
-    return;  // final: never changed again
-  }
-  if (event.kind == Kind::Retry) {
-    row.retrying = true;
-    state->SetText(download::RetryText(event.code, event.attempts));
-    state->SetToolTip(download::RetryToolTip(event.code, event.attempts));
-    return;
-  }
-  if (download::IsFinishingState(event.code)) state->SetTag(1);
-  row.retrying = false;
-  row.stateText = RowStateText(event.code, event.failure);
-  state->SetText(row.stateText);
-  state->SetToolTip(u"");
+  // The row's data changes whether or not it is in view; its controls only when it is.
+  const int position = rows_.Apply(event);
+  if (position >= 0 && list_ != nullptr) list_->RefreshRow(position);
 }
 
 void DownloadPage::StopTransfers() {

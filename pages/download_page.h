@@ -4,8 +4,8 @@
 // end of all files.
 //
 // Threads (the UI-thread methods abort in debug and sanitizer builds when called elsewhere):
-// - BuildFileList: any thread (the polling thread, the task-queue worker); it waits for the UI
-//   thread, which builds the rows.
+// - BuildFileList: any thread (the polling thread, the task-queue worker); it reads the list and
+//   makes the rows' data there, then waits for the UI thread, which only takes them over.
 // - FetchFileList: the task-queue worker.
 // - StartAllDownloads, OnDownloadClicked, OnOpenDirClicked, DrainTransferReports, Transfers,
 //   StopTransfers, ReleaseTransfers, ForgetRows, InitSpeedLimit, OnSpeedLimitSelected: the UI
@@ -23,11 +23,13 @@
 
 #include "download/progress_relay.h"
 #include "download/transfer_set.h"
+#include "pages/file_rows.h"
 #include "pages/page_context.h"
 #include "store/classify.h"
 
 namespace kit {
 class Control;
+class List;
 class Progress;
 }  // namespace kit
 
@@ -75,8 +77,8 @@ class DownloadPage {
   // pool, then ReleaseTransfers.
   void StopTransfers();
   void ReleaseTransfers();
-  // The window's control tree is gone: the rows kept for the reports are no longer there.
-  void ForgetRows() { rows_.clear(); }
+  // The window's control tree is gone: the list and its row controls are no longer there.
+  void ForgetRows();
 
   // Ends the process after the all-files-downloaded box, at once and without further teardown
   // (std::_Exit in the program: the transfers have closed their files by then).
@@ -85,19 +87,21 @@ class DownloadPage {
   }
 
  private:
-  // The controls of one file's row, found once when the row is built.
-  struct Row {
-    kit::Control* row = nullptr;
+  // The controls of one row control of the list, found once when it is made; the list hands the
+  // row control from file to file as it scrolls.
+  struct RowControls {
     kit::Progress* bar = nullptr;
     kit::Control* info = nullptr;
     kit::Control* state = nullptr;
-    // While a retry is waited for, the state label tells it; the state text it covers comes
-    // back with the first bytes of the new try.
-    bool retrying = false;
-    std::u16string stateText;
+    kit::Control* filename = nullptr;
+    kit::Control* desc = nullptr;
   };
 
-  void BuildRows(const std::vector<store::FileEntry>& entries);
+  void BuildRows(FileRows rows, download::TransferSet::PreparedList transfers);
+  // The list's row model: a row control made from the skin's row layout, and one filled with
+  // the row at `position`.
+  std::unique_ptr<kit::Control> MakeRowControl();
+  void BindRow(kit::Control& control, int position);
   // `folder` with the shell (the current folder, absolute, when it is empty).
   void OpenFolder(const std::string& folder);
   // UI thread: "开始下载" is active once there are rows to start.
@@ -114,8 +118,11 @@ class DownloadPage {
   download::TransferSet::TaskRunner runTransfer_;
   // Created on the UI thread with the first file list.
   std::unique_ptr<download::TransferSet> transfers_;
-  // The row of each file index, so that a report finds its row without a walk of the list.
-  std::unordered_map<std::int32_t, Row> rows_;
+  // What every row shows, found by file index, so that a report finds its row without a walk of
+  // the list; the list's row controls show the rows in view (UI thread).
+  FileRows rows_;
+  kit::List* list_ = nullptr;
+  std::unordered_map<const kit::Control*, RowControls> rowControls_;
   bool progressTimerStarted_ = false;
   // Set while a drain runs: a drain never runs inside another one.
   bool draining_ = false;

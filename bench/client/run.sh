@@ -5,6 +5,8 @@
 #   download : buying and downloading a 32-file order (64 MiB each, --quick: 8 MiB) with the walk's
 #              pause and continue, under /usr/bin/time -v for the peak RSS, while a no-op posted to
 #              the UI thread every 10 ms records how late it runs (longest and 99th percentile).
+#   long order: an order of 100,000 files bought and its download page opened (no download), the
+#              UI thread's longest delay from the payment on and the peak RSS (list-order.json).
 #   peers    : the client from "开始下载" to the end-of-downloads box against curl --parallel and
 #              aria2c on the same files served by nginx (client-peers.json).
 #
@@ -235,6 +237,52 @@ print(f"  {figures['files']} files: \"开始下载\" to the end box {figures['do
       f"{figures['peak_rss_mib']:.0f} MiB, peak descriptors {figures['peak_fds']}, UI longest / p99 "
       f"{figures['dl_ui_longest_ms']:.1f} / {figures['dl_ui_p99_ms']:.1f} ms during the downloads, "
       f"{figures['ui_longest_ms']:.1f} / {figures['ui_p99_ms']:.1f} ms over the whole walk")
+PY
+
+# ---- an order of 100,000 files: its download page opened ----
+# The walk buys the order and ends a second after the download page shows its list, without
+# downloading: the figures are those of the UI thread from the payment on (the order's files
+# fetched, the page built and shown) and the peak RSS of the whole run.
+list_files=${TARNWICK_LIST_ORDER_FILES:-100000}
+echo "download page: an order of $list_files files opened ($display)..."
+python3 - "$root/tools/demo-store/scenarios/sample.json" "$work/list-order.json" "$list_files" <<'PY'
+import json, sys
+scenario = json.load(open(sys.argv[1], encoding="utf-8"))
+count = int(sys.argv[3])
+scenario["files"] = [{"name": f"第{i + 1}部分", "file": f"part{i + 1:06d}.bin", "size": 1024}
+                     for i in range(count)]
+scenario["behaviour"]["auto_pay_seconds"] = 0
+json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
+PY
+start_store "$work/list-order.json" "$work/list-walk-store"
+mkdir -p "$work/list-walk"
+in_display /usr/bin/time -v -o "$work/list-walk/time.txt" \
+  "$walkthrough" --out "$work/list-walk" --save "$work/list-walk/downloads" --timeout 600 \
+  --stop-at-list --measure-ui "$work/list-walk/ui.txt" >"$work/list-walk/walk.log" 2>&1 || {
+  echo "the walk of the long order failed:" >&2; tail -20 "$work/list-walk/walk.log" >&2; exit 1; }
+stop_store
+python3 - "$work/list-walk" "$figures/list-order.json" "$list_files" <<'PY'
+import json, re, sys
+folder, files = sys.argv[1], int(sys.argv[3])
+ui = dict(line.split() for line in open(f"{folder}/ui.txt") if line.strip())
+time_text = open(f"{folder}/time.txt").read()
+rss_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", time_text).group(1))
+rows = None
+for line in open(f"{folder}/walk.log", encoding="utf-8", errors="replace"):
+    if line.startswith("list-rows "):
+        rows = int(line.split()[1])
+if rows != files:
+    sys.exit(f"the list shows {rows} rows, not {files}")
+figures = {"files": files, "rows": rows, "peak_rss_mib": rss_kib / 1024,
+           "paid_ui_longest_ms": float(ui["paid-longest-ms"]), "paid_ui_p99_ms": float(ui["paid-p99-ms"]),
+           "paid_ui_ticks": int(ui["paid-ticks"]),
+           "paid_ui_longest_busy_ms": float(ui["paid-longest-ui-busy-ms"]),
+           "ui_longest_ms": float(ui["longest-ms"]), "ui_p99_ms": float(ui["p99-ms"])}
+json.dump(figures, open(sys.argv[2], "w"))
+print(f"  {files} files: UI longest / p99 tick delay from the payment to the list shown "
+      f"{figures['paid_ui_longest_ms']:.1f} / {figures['paid_ui_p99_ms']:.1f} ms "
+      f"({figures['paid_ui_ticks']} ticks; goal < 16 ms), peak RSS {figures['peak_rss_mib']:.0f} MiB "
+      f"(goal < 250 MiB); whole walk {figures['ui_longest_ms']:.1f} / {figures['ui_p99_ms']:.1f} ms")
 PY
 
 # ---- the whole client against curl and aria2c on the same files ----

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "backend.h"
 #include "kit/combo.h"
@@ -91,10 +93,23 @@ struct List::ScrollBar {
   int dragFrom = -1;  // while the thumb is dragged: the pointer's offset into the thumb
 };
 
+// The rows of a row model: the row controls (children of the list after its header) and which
+// model row each one shows. Row `index` is shown by control `index % pool.size()`, so scrolling
+// by a row binds one control, not all of them.
+struct List::ModelRows {
+  RowModel model;
+  int rowHeight = kDefaultRowHeight;
+  std::vector<Control*> pool;
+  std::vector<int> bound;  // per control: the model row it shows, -1 none
+  int first = 0;           // the rows shown now: [first, first + shown)
+  int shown = 0;
+};
+
 List::List() : bar_(std::make_unique<ScrollBar>()) {}
 
 List::~List() {
   bar_.reset();
+  model_.reset();
   children_.clear();
 }
 
@@ -110,17 +125,27 @@ bool List::Add(std::unique_ptr<Control> row) {
     row.release();
     return AddHeader(std::unique_ptr<ListHeader>(header));
   }
+  if (model_) return false;
   return Container::Add(std::move(row));
 }
 
 Control* List::GetItemAt(int index) const {
+  if (model_) {
+    const ModelRows& rows = *model_;
+    if (index < rows.first || index >= rows.first + rows.shown) return nullptr;
+    return rows.pool[static_cast<std::size_t>(index) % rows.pool.size()];
+  }
   return Container::GetItemAt(index < 0 ? index : index + (header_ ? 1 : 0));
 }
 
-int List::GetCount() const { return Container::GetCount() - (header_ ? 1 : 0); }
+int List::GetCount() const {
+  if (model_) return model_->model.count;
+  return Container::GetCount() - (header_ ? 1 : 0);
+}
 
 void List::RemoveAll() {
   // Rows only: the header stays.
+  model_.reset();
   std::unique_ptr<Control> header;
   if (header_) {
     header = std::move(children_.front());
@@ -130,6 +155,50 @@ void List::RemoveAll() {
   if (header) children_.push_back(std::move(header));
   scroll_ = 0;
   NeedParentUpdate();
+}
+
+bool List::SetRowModel(RowModel model) {
+  RemoveAll();
+  if (!model.makeRow || !model.bindRow) return false;
+  std::unique_ptr<Control> row = model.makeRow();
+  if (!row) return false;
+  auto rows = std::make_unique<ModelRows>();
+  rows->rowHeight = RowHeightOf(*row);
+  rows->model = std::move(model);
+  rows->model.count = std::max(0, rows->model.count);
+  model_ = std::move(rows);
+  Control* raw = row.get();
+  children_.push_back(std::move(row));
+  raw->Attach(GetManager(), this);
+  model_->pool.push_back(raw);
+  model_->bound.push_back(-1);
+  LayoutChildren(ContentRect());
+  NeedParentUpdate();
+  Invalidate();
+  return true;
+}
+
+void List::RefreshRow(int index) {
+  if (!model_) return;
+  if (Control* row = GetItemAt(index)) model_->model.bindRow(*row, index);
+}
+
+void List::ShowRow(int index) {
+  if (!model_ || index < 0 || index >= model_->model.count) return;
+  const int height = model_->rowHeight;
+  const int top = index * height;
+  int pos = scroll_;
+  if (viewHeight_ <= 0 || top < pos)
+    pos = top;
+  else if (top + height > pos + viewHeight_)
+    pos = top + height - viewHeight_;
+  scroll_ = std::clamp(pos, 0, std::max(0, contentHeight_ - viewHeight_));
+  LayoutChildren(ContentRect());
+  Invalidate();
+}
+
+int List::RowHeightOf(const Control& row) const {
+  return row.GetFixedHeight() > 0 ? row.GetFixedHeight() : kDefaultRowHeight;
 }
 
 void List::SetScrollPos(int pos) {
@@ -255,13 +324,17 @@ void List::LayoutChildren(Rect area) {
     }
   }
   viewHeight_ = std::max(0, area.bottom - top);
-  int content = 0;
-  for (int i = 0; i < GetCount(); ++i) {
-    Control* row = GetItemAt(i);
-    if (!row->IsVisible()) continue;
-    content += row->GetFixedHeight() > 0 ? row->GetFixedHeight() : kDefaultRowHeight;
+  long long content = 0;
+  if (model_) {
+    content = static_cast<long long>(model_->model.count) * model_->rowHeight;
+  } else {
+    for (int i = 0; i < GetCount(); ++i) {
+      Control* row = GetItemAt(i);
+      if (!row->IsVisible()) continue;
+      content += RowHeightOf(*row);
+    }
   }
-  contentHeight_ = content;
+  contentHeight_ = static_cast<int>(std::min<long long>(content, INT_MAX));
   scroll_ = std::clamp(scroll_, 0, std::max(0, contentHeight_ - viewHeight_));
   const bool overflow = contentHeight_ > viewHeight_ && viewHeight_ > 0;
   const int rowRight = overflow ? area.right - kScrollBarWidth : area.right;
@@ -269,13 +342,68 @@ void List::LayoutChildren(Rect area) {
   bar_->shown = overflow;
   bar_->track = Rect{rowRight, top, rowRight + kScrollBarWidth, top + viewHeight_};
   if (!overflow) bar_->dragFrom = -1;
+  if (model_) {
+    LayoutModelRows(area, top, rowRight);
+    return;
+  }
   int y = top - scroll_;
   for (int i = 0; i < GetCount(); ++i) {
     Control* row = GetItemAt(i);
     if (!row->IsVisible()) continue;
-    const int h = row->GetFixedHeight() > 0 ? row->GetFixedHeight() : kDefaultRowHeight;
+    const int h = RowHeightOf(*row);
     row->SetPos(Rect{area.left, y, rowRight, y + h});
     y += h;
+  }
+}
+
+void List::LayoutModelRows(Rect area, int top, int rowRight) {
+  ModelRows& rows = *model_;
+  const int count = rows.model.count;
+  const int height = rows.rowHeight;
+  rows.first = count > 0 ? std::min(scroll_ / height, count - 1) : 0;
+  // The rows the view reaches, a part of one at either end included; without a view yet (a tree
+  // that was never laid out) the first one, so that it can be looked at.
+  const int reach =
+      viewHeight_ > 0 ? (scroll_ - rows.first * height + viewHeight_ + height - 1) / height : 1;
+  rows.shown = std::clamp(reach, 0, count - rows.first);
+  // As many controls as the most rows any scroll position shows: the rows in view never share
+  // one. The view grows with the window only, so controls are made a handful of times at most.
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::max({1, rows.shown, std::min(count, viewHeight_ / height + 2)}));
+  if (rows.pool.size() < wanted) {
+    while (rows.pool.size() < wanted) {
+      std::unique_ptr<Control> row = rows.model.makeRow();
+      if (!row) break;
+      Control* raw = row.get();
+      children_.push_back(std::move(row));
+      raw->Attach(GetManager(), this);
+      rows.pool.push_back(raw);
+    }
+    // Another number of controls moves every row to another control.
+    rows.bound.assign(rows.pool.size(), -1);
+  }
+  const std::size_t pool = rows.pool.size();
+  rows.shown = std::min(rows.shown, static_cast<int>(pool));
+  // A control whose row left the view shows its next row afresh: the model may have changed
+  // meanwhile, and only shown rows are kept up to date.
+  for (int& index : rows.bound) {
+    if (index < rows.first || index >= rows.first + rows.shown) index = -1;
+  }
+  std::vector<bool> used(pool, false);
+  for (int index = rows.first; index < rows.first + rows.shown; ++index) {
+    const std::size_t slot = static_cast<std::size_t>(index) % pool;
+    Control& row = *rows.pool[slot];
+    if (rows.bound[slot] != index) {
+      rows.bound[slot] = index;
+      rows.model.bindRow(row, index);
+    }
+    const int y = top - scroll_ + index * height;
+    row.SetPos(Rect{area.left, y, rowRight, y + height});
+    used[slot] = true;
+  }
+  // The controls no row needs now take no room, so they are neither drawn nor hit.
+  for (std::size_t slot = 0; slot < pool; ++slot) {
+    if (!used[slot]) rows.pool[slot]->SetPos(Rect{area.left, top, rowRight, top});
   }
 }
 

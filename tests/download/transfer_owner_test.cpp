@@ -33,10 +33,11 @@ TEST(TransferSetOwnerDeathTest, UiThreadMethodsAbortOnAWorker) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   download::TransferSet set(download::TransferSet::Options{});
   // The owner's own calls pass.
-  set.Replace({});
+  set.Replace(std::vector<download::TransferFile>{});
   EXPECT_TRUE(set.Drain().events.empty());
   EXPECT_DEATH(OnWorker([&] { set.Drain(); }), "TransferSet::Drain called off its owner thread");
-  EXPECT_DEATH(OnWorker([&] { set.Replace({}); }), "TransferSet::Replace called off its owner");
+  EXPECT_DEATH(OnWorker([&] { set.Replace(std::vector<download::TransferFile>{}); }),
+               "TransferSet::Replace called off its owner");
   EXPECT_DEATH(OnWorker([&] { set.PauseAll(); }), "TransferSet::PauseAll called off its owner");
 #endif
 }

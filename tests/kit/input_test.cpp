@@ -8,6 +8,7 @@
 
 #include "input_router.h"
 #include "recording_window.h"
+#include "utf.h"
 
 namespace {
 
@@ -270,3 +271,63 @@ TEST_F(WindowlessInput, ToolTipsComeFromTheControlOrItsParents) {
 }
 
 }  // namespace
+
+// A list of a hundred thousand rows from a row model: only the rows in view have controls, the
+// wheel, the scroll bar and the hit test behave as with added rows, and a row is bound afresh
+// when it changed out of view.
+TEST_F(WindowlessInput, ARowModelShowsAnyNumberOfRowsWithAHandfulOfControls) {
+  auto* list = manager.Find<kit::List>(u"list");
+  constexpr int kRows = 100000;
+  std::vector<std::u16string> model(kRows);
+  for (int i = 0; i < kRows; ++i) model[i] = u"row " + kit::detail::Utf8ToUtf16(std::to_string(i));
+  int made = 0;
+  std::vector<int> binds;
+  kit::List::RowModel rows;
+  rows.count = kRows;
+  rows.makeRow = [&] {
+    ++made;
+    return std::make_unique<kit::ListLabelElement>();  // 30 high
+  };
+  rows.bindRow = [&](kit::Control& row, int index) {
+    binds.push_back(index);
+    row.SetText(model[static_cast<std::size_t>(index)]);
+  };
+  ASSERT_TRUE(list->SetRowModel(std::move(rows)));
+  EXPECT_EQ(list->GetCount(), kRows);
+  EXPECT_FALSE(list->Add(std::make_unique<kit::ListLabelElement>())) << "rows added to a model";
+  // A body of 100 shows parts of at most five rows of 30.
+  EXPECT_LE(made, 5);
+  auto textAt = [&](int y) { return manager.Input().HitTest(kit::Point{50, y})->GetText(); };
+  EXPECT_EQ(textAt(45), u"row 0");
+  EXPECT_EQ(textAt(75), u"row 1");
+  EXPECT_EQ(list->GetItemAt(2)->GetText(), u"row 2");
+  EXPECT_EQ(list->GetItemAt(4), nullptr) << "a row out of view has a control";
+
+  // One notch of the wheel moves one row in: one control is bound, the others keep theirs.
+  binds.clear();
+  manager.Input().OnPointer(Pointer(PointerAction::Wheel, 50, 60, MouseButton::None, -120));
+  EXPECT_EQ(list->GetScrollPos(), 30);
+  EXPECT_EQ(binds, std::vector<int>{4});
+  EXPECT_EQ(textAt(45), u"row 1");
+
+  // A row that changes out of view shows its new text once it comes into view.
+  model[99999] = u"the last row, changed";
+  list->RefreshRow(99999);
+  // The thumb dragged to the bottom of the bar: the last rows.
+  const int barX = 296;
+  manager.Input().OnPointer(Pointer(PointerAction::Press, barX, 45, MouseButton::Left));
+  manager.Input().OnPointer(Pointer(PointerAction::Move, barX, 45 + 300, MouseButton::Left));
+  manager.Input().OnPointer(Pointer(PointerAction::Release, barX, 45 + 300, MouseButton::Left));
+  EXPECT_EQ(list->GetScrollPos(), kRows * 30 - 100);
+  EXPECT_EQ(textAt(135), u"the last row, changed");
+  EXPECT_EQ(textAt(95), u"row 99998");
+  EXPECT_LE(made, 5);
+
+  // ShowRow brings a row into view with the least scrolling.
+  list->ShowRow(500);
+  EXPECT_EQ(list->GetScrollPos(), 500 * 30);
+  EXPECT_EQ(textAt(45), u"row 500");
+  list->RemoveAll();
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(manager.Input().HitTest(kit::Point{50, 70}), list);
+}

@@ -58,14 +58,19 @@ class DownloadPageTest : public ::testing::Test {
         << "the list was never built on the UI thread";
   }
   kit::List* List() { return world->host.Controls().Find<kit::List>(pages::skin::kOrders); }
+  // The list holds controls only for the rows in view: the row is scrolled into view first.
+  kit::Control* Row(int position) {
+    List()->ShowRow(position);
+    return List()->GetItemAt(position);
+  }
   std::u16string RowText(int position, std::u16string_view name) {
-    kit::Control* row = List()->GetItemAt(position);
+    kit::Control* row = Row(position);
     kit::Control* control = world->host.Controls().FindSubControlByName(row, name);
     return control != nullptr ? control->GetText() : u"<missing>";
   }
   int RowProgress(int position) {
     auto* bar = dynamic_cast<kit::Progress*>(
-        world->host.Controls().FindSubControlByName(List()->GetItemAt(position), u"Progress"));
+        world->host.Controls().FindSubControlByName(Row(position), u"Progress"));
     return bar != nullptr ? bar->GetValue() : -1;
   }
 
@@ -310,7 +315,7 @@ TEST_F(DownloadPageTest, ARetryTextLastsOnlyUntilBytesFlowAgain) {
   page->OnDownloadClicked();
   ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(0, u"State") == u"重试中（1/5）"; }))
       << "the broken connection was not tried again";
-  kit::Control* state = world->host.Controls().FindSubControlByName(List()->GetItemAt(0), u"State");
+  kit::Control* state = world->host.Controls().FindSubControlByName(Row(0), u"State");
   EXPECT_EQ(state->GetToolTip(), u"网络中断，正在重试（1/5）");
   ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(0, u"State") != u"重试中（1/5）"; },
                                     std::chrono::seconds(30)));
@@ -438,3 +443,36 @@ TEST_F(DownloadPageTest, QuitWhileTheFileListIsFetchedEndsTheTaskWithoutABox) {
 }
 
 }  // namespace
+
+// An order of 20,000 files through the page: every file is a row of the list and has its
+// transfer, while the list holds controls for the rows in view only; a report reaches its row
+// wherever it lies. Labelled "scale" (ctest -L scale).
+class DownloadPageScale : public DownloadPageTest {};
+
+TEST_F(DownloadPageScale, AnOrderOfTwentyThousandFilesListsEveryFile) {
+  constexpr int kFiles = 20000;
+  Open();
+  json files = json::array();
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string n = std::to_string(i + 1);
+    files.push_back({{"name", "第" + n + "部分"},
+                     {"file", "part" + n + ".bin"},
+                     {"url", "https://127.0.0.1:1/part" + n + ".bin"}});
+  }
+  Build(files);
+  ASSERT_EQ(List()->GetCount(), kFiles);
+  EXPECT_EQ(page->FileCount(), kFiles);
+  EXPECT_EQ(RowText(kFiles - 1, u"Filename"), u"part20000.bin");
+  EXPECT_EQ(RowText(kFiles - 1, u"Desc"), u"第20000部分");
+
+  download::TransferSet& transfers = page->Transfers();
+  std::thread([&] {
+    transfers.OnProgress(kFiles - 1, 1000, 500, u"00:00:01", 2048);
+    for (int i = 0; i < kFiles; i += 1000) transfers.OnStateChanged(i, 600);  // failed
+  }).join();
+  ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(19000, u"State") == u"下载失败"; }));
+  EXPECT_EQ(RowText(0, u"State"), u"下载失败");
+  EXPECT_EQ(RowText(1, u"State"), u"就绪");
+  EXPECT_EQ(RowProgress(kFiles - 1), 50);
+  EXPECT_EQ(RowText(kFiles - 1, u"Info"), u"速度：2.00kB/s, 剩余时间：00:00:01");
+}

@@ -38,7 +38,11 @@ std::string Compute(const DeliveredFile& file) {
   if (file.url || file.size > kLargestDigested) return {};
   std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return {};
-  std::string buffer(kChunk, '\0');
+  // A generated file needs no more buffer than it has bytes: an order of a hundred thousand
+  // small files is digested without clearing a megabyte for each.
+  const std::size_t bufferSize =
+      file.source ? kChunk : static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, file.size));
+  std::string buffer(bufferSize, '\0');
   if (file.content) {
     EVP_DigestUpdate(context.get(), file.content->data(), file.content->size());
   } else if (file.source) {

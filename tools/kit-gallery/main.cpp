@@ -134,21 +134,25 @@ void FillMainWindow(kit::PaintManager& pm) {
   SetText(pm, u"DiskSpace", "剩余 120.5 GB");
   if (auto* tabs = pm.Find<kit::TabLayout>(u"DownTablayout")) tabs->SelectItem(1);
   if (auto* list = pm.Find<kit::List>(u"Orders")) {
-    const char* files[][3] = {{"game.part1.zip", "游戏本体 1/2", "42"},
-                              {"game.part2.zip", "游戏本体 2/2", "7"},
-                              {"trainer.zip", "修改器", "100"}};
-    for (const auto& f : files) {
+    // Through a row model, as the download page fills it.
+    static const char* files[][3] = {{"game.part1.zip", "游戏本体 1/2", "42"},
+                                     {"game.part2.zip", "游戏本体 2/2", "7"},
+                                     {"trainer.zip", "修改器", "100"}};
+    kit::List::RowModel model;
+    model.count = 3;
+    model.makeRow = [&pm] {
       kit::DialogBuilder builder;
-      std::unique_ptr<kit::Control> row = builder.Create(u"FileItem.xml", pm);
-      if (!row) break;
-      if (auto* c = pm.FindSubControlByName(row.get(), u"Filename")) c->SetText(U16(f[0]));
-      if (auto* c = pm.FindSubControlByName(row.get(), u"Desc")) c->SetText(U16(f[1]));
-      if (auto* c = pm.FindSubControlByName(row.get(), u"Info"))
-        c->SetText(U16("1.2MB/s 00:03:12"));
-      if (auto* p = dynamic_cast<kit::Progress*>(pm.FindSubControlByName(row.get(), u"Progress")))
+      return builder.Create(u"FileItem.xml", pm);
+    };
+    model.bindRow = [&pm](kit::Control& row, int index) {
+      const auto& f = files[index];
+      if (auto* c = pm.FindSubControlByName(&row, u"Filename")) c->SetText(U16(f[0]));
+      if (auto* c = pm.FindSubControlByName(&row, u"Desc")) c->SetText(U16(f[1]));
+      if (auto* c = pm.FindSubControlByName(&row, u"Info")) c->SetText(U16("1.2MB/s 00:03:12"));
+      if (auto* p = dynamic_cast<kit::Progress*>(pm.FindSubControlByName(&row, u"Progress")))
         p->SetValue(std::atoi(f[2]));
-      list->Add(std::move(row));
-    }
+    };
+    list->SetRowModel(std::move(model));
   }
   if (auto* spinner = pm.Find<kit::LoadingSpinner>(u"Loading")) spinner->Start();
 }

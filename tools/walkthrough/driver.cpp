@@ -133,6 +133,7 @@ bool Driver::Pay() {
   store::StoreRequest pay;
   pay.method = store::Method::Post;
   pay.path = "/pay/" + orderSn;
+  paidAt_ = MillisecondsSinceProcessStart();
   return store::SendStoreRequest(frame, pay).status == 200;
 }
 
@@ -177,6 +178,16 @@ bool Driver::PickPaidOrderFromHistory() {
 
 bool Driver::Download() {
   Capture("5-download-list");
+  if (options_.stopAtList) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the page's painting counts too
+    int rows = -1;
+    OnUi([&] {
+      if (auto* list = frame_.GetPaintManager().Find<kit::List>(u"Orders")) rows = list->GetCount();
+    });
+    std::cout << "list-rows " << rows << std::endl;
+    Log("the download list shows " + std::to_string(rows) + " rows");
+    return rows >= 0;
+  }
   downloadPressedAt_ = MillisecondsSinceProcessStart();
   Click(u"ToDownload");
   if (options_.pauseAndContinue) {

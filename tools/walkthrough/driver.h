@@ -26,6 +26,9 @@ struct DriverOptions {
   bool capture = true;
   // Every step by key presses only: Tab to a control, Enter to press it, the arrows in a combo.
   bool keyboardOnly = false;
+  // For the benchmark of long orders: the walk ends once the paid order's download page shows
+  // its list (a second later, so that its painting counts), without downloading.
+  bool stopAtList = false;
 };
 
 class Driver {
@@ -37,6 +40,9 @@ class Driver {
   void Log(const std::string& line);
   // When "开始下载" was first pressed (milliseconds since the process started); negative before.
   double DownloadPressedAt() const { return downloadPressedAt_.load(); }
+  // When the order was paid (milliseconds since the process started): from then on the client
+  // fetches the order's files and builds its download page. Negative before.
+  double PaidAt() const { return paidAt_.load(); }
 
  private:
   bool Step(const std::string& what, const std::function<bool()>& done,
@@ -62,6 +68,7 @@ class Driver {
   std::mutex logMutex_;
   std::ofstream log_;
   std::atomic<double> downloadPressedAt_{-1.0};
+  std::atomic<double> paidAt_{-1.0};
 };
 
 }  // namespace walkthrough

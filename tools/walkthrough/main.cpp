@@ -6,17 +6,19 @@
 //   tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause] [--timeout SECONDS]
 //                        [--empty-fingerprint] [--empty-user-id] [--skin FILE]
 //                        [--stop-at-product] [--measure-ui FILE] [--no-capture] [--keyboard]
+//                        [--stop-at-list]
 //
 // --keyboard walks with key presses only: Tab to each control, Enter to press it, Down in the
 // version combo (to another version), as someone who cannot use a mouse would.
 //
 // For the benchmarks (bench/): --no-capture takes no screenshots; --stop-at-product ends the walk
 // as soon as the product page is shown, prints "product-page-ms N" (time since the process started)
-// and exits 0, taking no screenshots. --measure-ui FILE records how late the UI thread runs a no-op
-// posted every 10 ms during the walk and writes the longest and the 99th-percentile delay to FILE
-// at the end, also when the client ends the process itself; screenshots are then not taken either.
-// When the client ends itself after the end-of-downloads box, "download-ms N" gives the time since
-// "开始下载" was pressed.
+// and exits 0, taking no screenshots; --stop-at-list ends it a second after the paid order's
+// download page shows its list, printing "list-rows N", without downloading. --measure-ui FILE
+// records how late the UI thread runs a no-op posted every 10 ms during the walk and writes the
+// longest and the 99th-percentile delay to FILE at the end, also when the client ends the process
+// itself; screenshots are then not taken either. When the client ends itself after the
+// end-of-downloads box, "download-ms N" gives the time since "开始下载" was pressed.
 //
 // Exit code: the client's own (0, 1, 2, 3), or 4 when a step of the walk did not happen.
 #include <cmath>
@@ -120,6 +122,8 @@ int main(int argc, char** argv) {
       options.capture = false;
     else if (arg == "--keyboard")
       options.keyboardOnly = true;
+    else if (arg == "--stop-at-list")
+      options.stopAtList = true;
   }
   if (options.outDir.empty()) {
     std::cerr << "usage: tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause]\n";
@@ -145,7 +149,8 @@ int main(int argc, char** argv) {
     if (measureUiFile.empty()) return;
     uiTicker.Stop();
     const double downloadFrom = driver ? driver->DownloadPressedAt() : -1;
-    if (!uiTicker.WriteReport(measureUiFile, downloadFrom) ||
+    const double paidFrom = driver ? driver->PaidAt() : -1;
+    if (!uiTicker.WriteReport(measureUiFile, downloadFrom, paidFrom) ||
         !uiTicker.WriteLateTicks(measureUiFile + ".late"))
       std::cerr << "cannot write " << measureUiFile << "\n";
   };
@@ -188,13 +193,14 @@ int main(int argc, char** argv) {
       kit::UiDispatcher::Instance().Post([&uiTicker] { uiTicker.Start(); });
     }
     const bool stopAtProduct = options.stopAtProduct;
-    driverThread = std::thread([walker, &frame, &walked, stopAtProduct] {
+    const bool stopEarly = options.stopAtProduct || options.stopAtList;
+    driverThread = std::thread([walker, &frame, &walked, stopAtProduct, stopEarly] {
       walked = walker->Run();
       if (walked && stopAtProduct) {
         std::cout << "product-page-ms " << std::lround(walkthrough::MillisecondsSinceProcessStart())
                   << std::endl;
       }
-      if (!walked || stopAtProduct) frame.PostMessage(kit::kWmClose);
+      if (!walked || stopEarly) frame.PostMessage(kit::kWmClose);
     });
   };
   // However the client's run ended (the end of all files, a failure box, a fatal box, a close),

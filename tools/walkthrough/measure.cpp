@@ -190,19 +190,22 @@ void WriteFigures(std::ostream& out, const std::string& prefix, const Figures& f
 
 }  // namespace
 
-bool UiTicker::WriteReport(const std::string& path, double downloadFromMs) {
+bool UiTicker::WriteReport(const std::string& path, double downloadFromMs, double paidFromMs) {
   const std::vector<Wait> waits = AllWaits();
-  std::vector<Wait> download;
-  if (downloadFromMs >= 0) {
+  // The ticks posted from `fromMs` (counted from the process's start) on; none when negative.
+  auto postedFrom = [&](double fromMs) {
+    std::vector<Wait> from;
+    if (fromMs < 0) return from;
     for (const Wait& wait : waits) {
-      if (startedAtProcessMs_ + Ms(wait.postedAt - startedAt_) >= downloadFromMs)
-        download.push_back(wait);
+      if (startedAtProcessMs_ + Ms(wait.postedAt - startedAt_) >= fromMs) from.push_back(wait);
     }
-  }
+    return from;
+  };
   std::ofstream out(path);
   WriteFigures(out, "", FiguresOf(waits, startedAt_));
   out << "started-at-ms " << startedAtProcessMs_ << "\n";
-  WriteFigures(out, "download-", FiguresOf(download, startedAt_));
+  WriteFigures(out, "download-", FiguresOf(postedFrom(downloadFromMs), startedAt_));
+  WriteFigures(out, "paid-", FiguresOf(postedFrom(paidFromMs), startedAt_));
   return static_cast<bool>(out);
 }
 

@@ -41,9 +41,11 @@ class UiTicker {
   // ready to run but had no processor, from /proc's schedstat; 0 where that is missing) and
   // "started-at-ms S" (when Start ran, counted from the process's start); then the same figures
   // prefixed "download-" for the ticks posted from `downloadFromMs` (counted from the process's
-  // start; negative: no such phase, the download figures are 0). Ticks still waiting count with
-  // the time they have waited so far, so a UI thread that is stuck at the end is not hidden.
-  bool WriteReport(const std::string& path, double downloadFromMs = -1);
+  // start; negative: no such phase, the download figures are 0), and prefixed "paid-" for the
+  // ticks posted from `paidFromMs` on (the order's files fetched, its download page built and
+  // shown). Ticks still waiting count with the time they have waited so far, so a UI thread that
+  // is stuck at the end is not hidden.
+  bool WriteReport(const std::string& path, double downloadFromMs = -1, double paidFromMs = -1);
   // Writes every wait longer than `thresholdMs`, one a line: "AT DELAY BUSY RUNQUEUE" (ms; AT
   // counted from Start), for finding what the late ticks have in common.
   bool WriteLateTicks(const std::string& path, double thresholdMs = 5.0);
