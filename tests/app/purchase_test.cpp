@@ -238,16 +238,19 @@ TEST(DownloadList, IncompleteEntriesGetNoRowAndReportsFindTheirRow) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetCount(), 2);
   kit::PaintManager& paint = h.Frame().GetPaintManager();
+  // The list shows its rows through recycled row controls: each row is looked at where shown.
+  list->ShowRow(1);
   kit::Control* second = list->GetItemAt(1);
+  ASSERT_NE(second, nullptr);
   EXPECT_EQ(paint.FindSubControlByName(second, u"Filename")->GetText(), u"c.bin");
   EXPECT_EQ(paint.FindSubControlByName(second, u"State")->GetText(), u"就绪");
 
-  // Reports as a transfer thread makes them.
+  // Reports as a transfer thread makes them (the page hands its set out on the UI thread only).
+  download::TransferSet& transfers = h.Frame().Downloads().Transfers();
   std::thread reporter([&] {
-    h.Frame().Downloads().Transfers().OnProgress(2, 1000, 500, u"00:00:01", 2048);
-    h.Frame().Downloads().Transfers().OnStateChanged(2, 600);
-    h.Frame().Downloads().Transfers().OnStateChanged(
-        2, 400);  // a failed file keeps showing its failure
+    transfers.OnProgress(2, 1000, 500, u"00:00:01", 2048);
+    transfers.OnStateChanged(2, 600);
+    transfers.OnStateChanged(2, 400);  // a failed file keeps showing its failure
   });
   reporter.join();
   ASSERT_TRUE(PumpUntil(
@@ -259,6 +262,8 @@ TEST(DownloadList, IncompleteEntriesGetNoRowAndReportsFindTheirRow) {
       50);
   EXPECT_EQ(paint.FindSubControlByName(second, u"Info")->GetText(),
             u"速度：2.00kB/s, 剩余时间：00:00:01");
+  list->ShowRow(0);
+  ASSERT_NE(list->GetItemAt(0), nullptr);
   EXPECT_EQ(paint.FindSubControlByName(list->GetItemAt(0), u"State")->GetText(), u"就绪");
   EXPECT_EQ(h.Frame().FinishedCount(), 1);
 }
