@@ -2,29 +2,13 @@
 // builds: a call from a worker aborts, naming the method, instead of racing with the UI thread.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <future>
-#include <thread>
-
 #include "download/transfer_set.h"
+#include "tests/support/on_worker.h"
 
 namespace downloadtest {
 namespace {
 
-// Runs `call` on a thread of its own and waits at most ten seconds for it to return.
-void OnWorker(std::function<void()> call) {
-  std::packaged_task<void()> task(std::move(call));
-  std::future<void> done = task.get_future();
-  std::thread worker(std::move(task));
-  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    std::fprintf(stderr, "the worker's call did not return within 10 s\n");
-    std::_Exit(3);
-  }
-  worker.join();
-}
+using testsupport::OnWorker;
 
 TEST(TransferSetOwnerDeathTest, UiThreadMethodsAbortOnAWorker) {
 #ifdef NDEBUG

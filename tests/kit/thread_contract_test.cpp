@@ -3,28 +3,12 @@
 // the method, instead of racing with the event loop.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <future>
-#include <thread>
-
 #include "kit_test_support.h"
+#include "tests/support/on_worker.h"
 
 namespace {
 
-// Runs `call` on a thread of its own and waits at most ten seconds for it to return.
-void OnWorker(std::function<void()> call) {
-  std::packaged_task<void()> task(std::move(call));
-  std::future<void> done = task.get_future();
-  std::thread worker(std::move(task));
-  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    std::fprintf(stderr, "the worker's call did not return within 10 s\n");
-    std::_Exit(3);
-  }
-  worker.join();
-}
+using testsupport::OnWorker;
 
 TEST(UiThreadDeathTest, UiOnlyMethodsAbortOnAWorker) {
 #ifdef NDEBUG
