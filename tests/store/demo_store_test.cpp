@@ -1,6 +1,10 @@
 // The demo store itself: what the client, the download tests and the demo rely on.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -227,6 +231,38 @@ TEST(DemoStoreOrderTest, OrdersAndCaSurviveARestart) {
   EXPECT_NE(CreateOrder(*demo, "hw"), orderSn);
   demo.reset();
   std::filesystem::remove_all(stateDir);
+}
+
+// A test program that dies leaves no store behind: the store stops when the program that started
+// it ends, so the runner reading the program's output sees its end at once, not at its time-out.
+TEST(DemoStoreLifetimeTest, AStoreStopsWhenTheProgramThatStartedItDies) {
+  int output[2];  // the runner's end of the output the test program and its store share
+  ASSERT_EQ(::pipe(output), 0);
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    ::close(output[0]);
+    ::dup2(output[1], STDERR_FILENO);
+    ::close(output[1]);
+    auto demo = DemoStore::Start(DemoStore::SampleScenario());
+    ::raise(SIGKILL);  // a crash: nothing of the program runs after it
+  }
+  ::close(output[1]);
+  // Each wait has a deadline: a store that outlives the program keeps the pipe open.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    pollfd watch{output[0], POLLIN, 0};
+    if (::poll(&watch, 1, 1000) <= 0) continue;
+    char chunk[256];
+    const ssize_t got = ::read(output[0], chunk, sizeof chunk);
+    ended = got == 0 || (got < 0 && errno != EINTR);
+  }
+  ::close(output[0]);
+  int status = 0;
+  ::waitpid(program, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the test program was to die of its own signal";
+  EXPECT_TRUE(ended) << "the store outlived the program that started it by a minute";
 }
 
 class DemoStoreFileTest : public ::testing::Test {

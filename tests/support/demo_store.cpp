@@ -14,6 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -88,9 +89,16 @@ std::unique_ptr<DemoStore> DemoStore::Start(const nlohmann::json& scenario, Opti
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   FdCloser readEnd(pipeFds[0]);
   FdCloser writeEnd(pipeFds[1]);
+  // The store's lifeline: it stops when this program closes the write end, in Stop or by ending.
+  int lifelineFds[2];
+  if (::pipe2(lifelineFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  FdCloser lifelineReadEnd(lifelineFds[0]);
+  store->lifeline_ = lifelineFds[1];
+  constexpr int kLifelineFd = 3;
 
-  std::vector<std::string> args{DEMO_STORE_PATH,  "--scenario", scenarioPath, "--state",
-                                store->stateDir_, "--port",     "0",          "--admin"};
+  std::vector<std::string> args{
+      DEMO_STORE_PATH, "--scenario", scenarioPath, "--state",    store->stateDir_,
+      "--port",        "0",          "--admin",    "--lifeline", std::to_string(kLifelineFd)};
   if (options.autoPaySeconds > 0) {
     args.push_back("--auto-pay");
     args.push_back(std::to_string(options.autoPaySeconds));
@@ -103,6 +111,7 @@ std::unique_ptr<DemoStore> DemoStore::Start(const nlohmann::json& scenario, Opti
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, lifelineReadEnd.get(), kLifelineFd);
   // The store starts with no signal blocked, whatever the starting thread blocks (the launcher
   // blocks its end signals), so that SIGTERM stops it at once.
   posix_spawnattr_t attributes;
@@ -135,6 +144,7 @@ DemoStore::~DemoStore() {
 }
 
 void DemoStore::Stop() {
+  if (lifeline_ >= 0) ::close(std::exchange(lifeline_, -1));
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   int status = 0;

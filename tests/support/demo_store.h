@@ -90,6 +90,7 @@ class DemoStore {
                        const nlohmann::json& body) const;
 
   pid_t pid_ = -1;
+  int lifeline_ = -1;  // the write end of the pipe the store watches; it stops when it closes
   int port_ = 0;
   std::string baseUrl_;
   std::string caFile_;

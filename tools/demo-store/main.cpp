@@ -1,11 +1,17 @@
 // demo-store: a local HTTPS store service for the Tarnwick client, its tests and benchmarks.
 //   demo-store --scenario FILE --state DIR [--port N] [--auto-pay SECONDS] [--admin] [--verbose]
+//              [--lifeline FD]
 // Standard output carries exactly two lines once the store is ready:
 //   listening https://127.0.0.1:PORT
 //   ca PATH
 #include <httplib.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -27,12 +33,13 @@ struct Options {
   std::optional<double> autoPaySeconds;
   bool admin = false;
   bool verbose = false;
+  int lifeline = -1;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "demo-store: " << problem << "\n"
             << "usage: demo-store --scenario FILE --state DIR [--port N] [--auto-pay SECONDS] "
-               "[--admin] [--verbose]\n";
+               "[--admin] [--verbose] [--lifeline FD]\n";
   std::exit(64);
 }
 
@@ -57,6 +64,8 @@ Options ParseOptions(int argc, char** argv) {
         options.admin = true;
       } else if (arg == "--verbose") {
         options.verbose = true;
+      } else if (arg == "--lifeline") {
+        options.lifeline = std::stoi(value());
       } else {
         Usage("unknown argument " + arg);
       }
@@ -74,6 +83,7 @@ Options ParseOptions(int argc, char** argv) {
 // while that thread is still inside stop().
 std::mutex g_serverMutex;
 httplib::SSLServer* g_server = nullptr;
+std::condition_variable g_serverGone;  // main has let go of the server
 
 // Stops the server from a signal without doing unsafe work in the handler itself.
 void WaitForStopSignal(demostore::StoreService& service) {
@@ -84,8 +94,29 @@ void WaitForStopSignal(demostore::StoreService& service) {
   int received = 0;
   sigwait(&signals, &received);
   service.controls.stopping = true;
-  const std::lock_guard lock(g_serverMutex);
+  // The server ignores stop() until it runs, and a stop can come between the bind and the
+  // start of listening (a test that ends right after the store said it listens): ask until it
+  // runs, or until main has no server left.
+  std::unique_lock lock(g_serverMutex);
+  while (g_server != nullptr && !g_server->is_running()) {
+    g_serverGone.wait_for(lock, std::chrono::milliseconds(5));
+  }
   if (g_server != nullptr) g_server->stop();
+}
+
+// A store started by a test program stops when that program ends, however it ends: the program
+// holds the write end of a pipe whose read end is `fd`, and the system closes it when the program
+// dies. Without this a crashed test leaves its store running, holding the output the test runner
+// waits on, so the crash is reported only when the runner's time-out strikes.
+void StopWhenLifelineCloses(int fd) {
+  std::thread([fd] {
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+      got = ::read(fd, &byte, 1);
+    } while (got > 0 || (got < 0 && errno == EINTR));
+    ::kill(::getpid(), SIGTERM);  // taken by the stop thread like any other stop request
+  }).detach();
 }
 
 }  // namespace
@@ -136,6 +167,7 @@ int main(int argc, char** argv) {
     }
     std::thread stopper(WaitForStopSignal, std::ref(service));
     stopper.detach();
+    if (options.lifeline >= 0) StopWhenLifelineCloses(options.lifeline);
 
     std::cout << "listening " << service.baseUrl << "\nca " << identity.caCertPath << std::endl;
     server.listen_after_bind();
@@ -143,6 +175,7 @@ int main(int argc, char** argv) {
       const std::lock_guard lock(g_serverMutex);
       g_server = nullptr;
     }
+    g_serverGone.notify_all();
   } catch (const std::exception& error) {
     std::cerr << "demo-store: " << error.what() << "\n";
     return 1;
