@@ -21,6 +21,7 @@
 #include <d2d1.h>
 #include <dwrite.h>
 #include <objbase.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shobjidl.h>
 #include <wincodec.h>

@@ -100,6 +100,8 @@ Win32NativeWindow::Win32NativeWindow(NativeWindowEvents& events, const NativeWin
                       nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) return;
   toolTip_ = std::make_unique<Win32ToolTip>(hwnd_);
+  access_ = std::make_unique<Win32AccessTree>(hwnd_, events, options.accessRole,
+                                              [this] { return scale_; });
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WndProc));
   // The monitor the window landed on may have another scale than the system's.
@@ -115,6 +117,7 @@ Win32NativeWindow::Win32NativeWindow(NativeWindowEvents& events, const NativeWin
 Win32NativeWindow::~Win32NativeWindow() {
   events_ = nullptr;
   toolTip_.reset();  // its window is owned by this one: gone before it
+  access_.reset();   // a client that still holds an object finds it disconnected
   if (hwnd_) {
     KillAllTimers();
     // No message reaches this object from here on, not even those DestroyWindow sends.
@@ -216,6 +219,13 @@ LRESULT Win32NativeWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DPICHANGED:
       DpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_GETOBJECT:
+      if (const LRESULT object = access_->OnGetObject(wParam, lParam)) return object;
+      break;
+    case Win32AccessTree::kDefaultActionMessage:
+      // A click's handler may destroy this object: the last call.
+      access_->RunDefaultAction(static_cast<LONG>(lParam));
       return 0;
     default:
       break;
@@ -620,6 +630,10 @@ void Win32NativeWindow::KillAllTimers() {
   if (hwnd_)
     for (std::uint32_t id : timers_) ::KillTimer(hwnd_, id);
   timers_.clear();
+}
+
+void Win32NativeWindow::AccessChanged(const Control& control, AccessChange change) {
+  if (access_) access_->Changed(control, change);
 }
 
 bool Win32NativeWindow::RenderToPng(const std::string& path) {

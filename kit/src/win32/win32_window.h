@@ -3,7 +3,8 @@
 // by the kit through a Direct2D canvas into a back buffer (a WIC bitmap the size of the window in
 // device pixels) that is shown with UpdateLayeredWindow (per-pixel alpha, translucent windows)
 // or BitBlt (opaque ones), only the dirty part each time. It holds no control of its own: every
-// mouse, wheel, key, close, timer, activation and DPI change goes to the kit's window.
+// mouse, wheel, key, close, timer, activation and DPI change goes to the kit's window, and
+// assistive technology reads the kit's controls through win32_accessible.h.
 // UI thread only.
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "backend.h"
 #include "com_ptr.h"
+#include "win32_accessible.h"
 #include "win32_canvas.h"
 #include "win32_dib.h"
 #include "win32_sdk.h"
@@ -53,6 +55,7 @@ class Win32NativeWindow : public NativeWindow {
   void KillAllTimers() override;
   bool IsTranslucent() const override { return translucent_; }
   bool RenderToPng(const std::string& path) override;
+  void AccessChanged(const Control& control, AccessChange change) override;
 
   // For tests: the window's tool tip, and every area put on the screen (device pixels; `whole`
   // when it was the whole window).
@@ -92,6 +95,7 @@ class Win32NativeWindow : public NativeWindow {
   std::set<std::uint32_t> timers_;
   std::unique_ptr<Win32ToolTip> toolTip_;
   PresentObserver presentObserver_;
+  std::unique_ptr<Win32AccessTree> access_;  // what assistive technology reads of the window
 
   // The back buffer: a WIC bitmap with its Direct2D target, and a DIB section the screen takes
   // its pixels from.
