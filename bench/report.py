@@ -129,7 +129,13 @@ def main():
                      f"{long_order['paid_ui_longest_ms']:.1f} / {long_order['paid_ui_p99_ms']:.1f} ms",
                      "", "", "", "", "< 16 ms (one frame)",
                      verdict(long_order["paid_ui_longest_ms"] < 16)])
-        rows.append([f"Peak RSS of the client, order of {long_order['files']} files opened",
+        if "start_ui_longest_ms" in long_order:
+            rows.append([f"UI: longest / 99th-percentile tick delay for a second from the press of "
+                         f"\"开始下载\", order of {long_order['files']} files",
+                         f"{long_order['start_ui_longest_ms']:.1f} / {long_order['start_ui_p99_ms']:.1f} ms",
+                         "", "", "", "", "< 16 ms (one frame)",
+                         verdict(long_order["start_ui_longest_ms"] < 16)])
+        rows.append([f"Peak RSS of the client, order of {long_order['files']} files opened and started",
                      f"{long_order['peak_rss_mib']:.0f} MiB", "", "", "", "", "< 250 MiB",
                      verdict(long_order["peak_rss_mib"] < 250)])
     wine_path = fig("wine.jsonl")
@@ -154,11 +160,14 @@ def main():
   from /proc.
 """
     if long_order:
-        big_text += f"""- Order of {long_order['files']} files opened: the walk (`--stop-at-list`) buys the order from
-  the demo store and ends a second after its download page shows the list ({long_order['rows']}
-  rows), downloading nothing; the UI figures count the ticks posted from the payment on (the
-  order's files fetched and read, the page built, laid out and painted), the peak RSS is that of
-  the whole run.
+        walks = len(long_order.get("runs", [])) or 1
+        big_text += f"""- Order of {long_order['files']} files opened and started (`bench/client/long_order.sh`): the walk
+  (`--stop-at-list`) buys the order from the demo store, waits a second after its download page
+  shows the list ({long_order['rows']} rows), presses "开始下载" and ends a second later; the
+  figures are medians of {walks} walks. The first UI figures count the ticks posted from the
+  payment to the press (the order's files fetched and read, the page built, laid out and
+  painted), the second ones those of the second after the press; the peak RSS is that of the
+  whole run.
 """
     peers_text = ""
     if peers:

@@ -38,45 +38,8 @@ for program in "$walkthrough" "$store" /usr/bin/time; do
 done
 mkdir -p "$figures"
 
-work=$(mktemp -d /tmp/tarnwick-client-bench-XXXXXX)
-store_pid=""
-stop_store() {
-  if [[ -n "$store_pid" ]]; then
-    kill "$store_pid" 2>/dev/null || true
-    wait "$store_pid" 2>/dev/null || true
-    store_pid=""
-  fi
-}
-cleanup() {
-  stop_store
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_store() {  # scenario state-dir; exports the store's URL and CA for the client
-  # The store stands in for a server on another machine, which takes no processor time from the
-  # client: here it shares the client's processors, so it runs below the client's UI thread
-  # (at the nice level of the client's own transfer workers) instead of beside it.
-  nice -n 10 "$store" --scenario "$1" --state "$2" --port 0 >"$2.log" 2>&1 &
-  store_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^ca ' "$2.log" 2>/dev/null && break
-    sleep 0.1
-  done
-  TARNWICK_STORE_URL=$(sed -n 's/^listening //p' "$2.log")
-  TARNWICK_STORE_CA=$(sed -n 's/^ca //p' "$2.log")
-  [[ -n "$TARNWICK_STORE_URL" && -n "$TARNWICK_STORE_CA" ]] || { cat "$2.log" >&2; exit 1; }
-  export TARNWICK_STORE_URL TARNWICK_STORE_CA
-}
-
-# Runs a command in a display of its own: one X server for the whole command.
-if command -v xvfb-run >/dev/null; then
-  display="Xvfb 1280x1024x24"
-  in_display() { xvfb-run -a -s '-screen 0 1280x1024x24' "$@"; }
-else
-  display="Qt offscreen"
-  in_display() { QT_QPA_PLATFORM=offscreen "$@"; }
-fi
+# shellcheck source=bench/client/common.sh
+source "$here/common.sh"
 
 # ---- start-up ----
 echo "start-up: $startup_runs runs after one warm-up ($display)..."
@@ -239,51 +202,8 @@ print(f"  {figures['files']} files: \"开始下载\" to the end box {figures['do
       f"{figures['ui_longest_ms']:.1f} / {figures['ui_p99_ms']:.1f} ms over the whole walk")
 PY
 
-# ---- an order of 100,000 files: its download page opened ----
-# The walk buys the order and ends a second after the download page shows its list, without
-# downloading: the figures are those of the UI thread from the payment on (the order's files
-# fetched, the page built and shown) and the peak RSS of the whole run.
-list_files=${TARNWICK_LIST_ORDER_FILES:-100000}
-echo "download page: an order of $list_files files opened ($display)..."
-python3 - "$root/tools/demo-store/scenarios/sample.json" "$work/list-order.json" "$list_files" <<'PY'
-import json, sys
-scenario = json.load(open(sys.argv[1], encoding="utf-8"))
-count = int(sys.argv[3])
-scenario["files"] = [{"name": f"第{i + 1}部分", "file": f"part{i + 1:06d}.bin", "size": 1024}
-                     for i in range(count)]
-scenario["behaviour"]["auto_pay_seconds"] = 0
-json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
-PY
-start_store "$work/list-order.json" "$work/list-walk-store"
-mkdir -p "$work/list-walk"
-in_display /usr/bin/time -v -o "$work/list-walk/time.txt" \
-  "$walkthrough" --out "$work/list-walk" --save "$work/list-walk/downloads" --timeout 600 \
-  --stop-at-list --measure-ui "$work/list-walk/ui.txt" >"$work/list-walk/walk.log" 2>&1 || {
-  echo "the walk of the long order failed:" >&2; tail -20 "$work/list-walk/walk.log" >&2; exit 1; }
-stop_store
-python3 - "$work/list-walk" "$figures/list-order.json" "$list_files" <<'PY'
-import json, re, sys
-folder, files = sys.argv[1], int(sys.argv[3])
-ui = dict(line.split() for line in open(f"{folder}/ui.txt") if line.strip())
-time_text = open(f"{folder}/time.txt").read()
-rss_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", time_text).group(1))
-rows = None
-for line in open(f"{folder}/walk.log", encoding="utf-8", errors="replace"):
-    if line.startswith("list-rows "):
-        rows = int(line.split()[1])
-if rows != files:
-    sys.exit(f"the list shows {rows} rows, not {files}")
-figures = {"files": files, "rows": rows, "peak_rss_mib": rss_kib / 1024,
-           "paid_ui_longest_ms": float(ui["paid-longest-ms"]), "paid_ui_p99_ms": float(ui["paid-p99-ms"]),
-           "paid_ui_ticks": int(ui["paid-ticks"]),
-           "paid_ui_longest_busy_ms": float(ui["paid-longest-ui-busy-ms"]),
-           "ui_longest_ms": float(ui["longest-ms"]), "ui_p99_ms": float(ui["p99-ms"])}
-json.dump(figures, open(sys.argv[2], "w"))
-print(f"  {files} files: UI longest / p99 tick delay from the payment to the list shown "
-      f"{figures['paid_ui_longest_ms']:.1f} / {figures['paid_ui_p99_ms']:.1f} ms "
-      f"({figures['paid_ui_ticks']} ticks; goal < 16 ms), peak RSS {figures['peak_rss_mib']:.0f} MiB "
-      f"(goal < 250 MiB); whole walk {figures['ui_longest_ms']:.1f} / {figures['ui_p99_ms']:.1f} ms")
-PY
+# ---- an order of 100,000 files: its download page opened and started ----
+"$here/long_order.sh" --build "$build" --figures "$figures"
 
 # ---- the whole client against curl and aria2c on the same files ----
 # From the press of "开始下载" to the end-of-downloads box, the client fetching the order's files

@@ -186,7 +186,16 @@ bool Driver::Download() {
     });
     std::cout << "list-rows " << rows << std::endl;
     Log("the download list shows " + std::to_string(rows) + " rows");
-    return rows >= 0;
+    if (rows < 0) return false;
+    // Starting a long list is the other moment its length could stall the UI thread: the walk
+    // presses "开始下载" and watches a second of the downloads before it ends.
+    downloadPressedAt_ = MillisecondsSinceProcessStart();
+    Click(u"ToDownload");
+    if (!Step("the list started", [&] { return TextOf(u"ToDownload") == u"暂停下载"; }))
+      return false;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    measuredUntil_ = MillisecondsSinceProcessStart();  // the close's teardown is not counted
+    return true;
   }
   downloadPressedAt_ = MillisecondsSinceProcessStart();
   Click(u"ToDownload");

@@ -26,8 +26,9 @@ struct DriverOptions {
   bool capture = true;
   // Every step by key presses only: Tab to a control, Enter to press it, the arrows in a combo.
   bool keyboardOnly = false;
-  // For the benchmark of long orders: the walk ends once the paid order's download page shows
-  // its list (a second later, so that its painting counts), without downloading.
+  // For the benchmark of long orders: once the paid order's download page shows its list (a
+  // second later, so that its painting counts), the walk presses "开始下载" and ends a second
+  // after that, without waiting for the files.
   bool stopAtList = false;
 };
 
@@ -43,6 +44,9 @@ class Driver {
   // When the order was paid (milliseconds since the process started): from then on the client
   // fetches the order's files and builds its download page. Negative before.
   double PaidAt() const { return paidAt_.load(); }
+  // When the walk stopped watching (the window's close and teardown follow); negative when it
+  // watches to the end.
+  double MeasuredUntil() const { return measuredUntil_.load(); }
 
  private:
   bool Step(const std::string& what, const std::function<bool()>& done,
@@ -69,6 +73,7 @@ class Driver {
   std::ofstream log_;
   std::atomic<double> downloadPressedAt_{-1.0};
   std::atomic<double> paidAt_{-1.0};
+  std::atomic<double> measuredUntil_{-1.0};
 };
 
 }  // namespace walkthrough

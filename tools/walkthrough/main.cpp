@@ -13,8 +13,9 @@
 //
 // For the benchmarks (bench/): --no-capture takes no screenshots; --stop-at-product ends the walk
 // as soon as the product page is shown, prints "product-page-ms N" (time since the process started)
-// and exits 0, taking no screenshots; --stop-at-list ends it a second after the paid order's
-// download page shows its list, printing "list-rows N", without downloading. --measure-ui FILE
+// and exits 0, taking no screenshots; --stop-at-list waits a second after the paid order's
+// download page shows its list, prints "list-rows N", presses "开始下载" and ends the walk a second
+// later without waiting for the files. --measure-ui FILE
 // records how late the UI thread runs a no-op posted every 10 ms during the walk and writes the
 // longest and the 99th-percentile delay to FILE at the end, also when the client ends the process
 // itself; screenshots are then not taken either. When the client ends itself after the
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
     uiTicker.Stop();
     const double downloadFrom = driver ? driver->DownloadPressedAt() : -1;
     const double paidFrom = driver ? driver->PaidAt() : -1;
-    if (!uiTicker.WriteReport(measureUiFile, downloadFrom, paidFrom) ||
+    const double until = driver ? driver->MeasuredUntil() : -1;
+    if (!uiTicker.WriteReport(measureUiFile, downloadFrom, paidFrom, until) ||
         !uiTicker.WriteLateTicks(measureUiFile + ".late"))
       std::cerr << "cannot write " << measureUiFile << "\n";
   };

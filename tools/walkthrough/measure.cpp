@@ -190,22 +190,27 @@ void WriteFigures(std::ostream& out, const std::string& prefix, const Figures& f
 
 }  // namespace
 
-bool UiTicker::WriteReport(const std::string& path, double downloadFromMs, double paidFromMs) {
+bool UiTicker::WriteReport(const std::string& path, double downloadFromMs, double paidFromMs,
+                           double untilMs) {
   const std::vector<Wait> waits = AllWaits();
-  // The ticks posted from `fromMs` (counted from the process's start) on; none when negative.
-  auto postedFrom = [&](double fromMs) {
+  // The ticks posted from `fromMs` (counted from the process's start) on and before `toMs`
+  // (negative: no end); none when `fromMs` is negative.
+  auto postedBetween = [&](double fromMs, double toMs) {
     std::vector<Wait> from;
     if (fromMs < 0) return from;
     for (const Wait& wait : waits) {
-      if (startedAtProcessMs_ + Ms(wait.postedAt - startedAt_) >= fromMs) from.push_back(wait);
+      const double postedMs = startedAtProcessMs_ + Ms(wait.postedAt - startedAt_);
+      if (postedMs >= fromMs && (toMs < 0 || postedMs < toMs)) from.push_back(wait);
     }
     return from;
   };
+  const double paidUntil =
+      downloadFromMs >= 0 && downloadFromMs > paidFromMs ? downloadFromMs : untilMs;
   std::ofstream out(path);
   WriteFigures(out, "", FiguresOf(waits, startedAt_));
   out << "started-at-ms " << startedAtProcessMs_ << "\n";
-  WriteFigures(out, "download-", FiguresOf(postedFrom(downloadFromMs), startedAt_));
-  WriteFigures(out, "paid-", FiguresOf(postedFrom(paidFromMs), startedAt_));
+  WriteFigures(out, "download-", FiguresOf(postedBetween(downloadFromMs, untilMs), startedAt_));
+  WriteFigures(out, "paid-", FiguresOf(postedBetween(paidFromMs, paidUntil), startedAt_));
   return static_cast<bool>(out);
 }
 

@@ -43,9 +43,12 @@ class UiTicker {
   // prefixed "download-" for the ticks posted from `downloadFromMs` (counted from the process's
   // start; negative: no such phase, the download figures are 0), and prefixed "paid-" for the
   // ticks posted from `paidFromMs` on (the order's files fetched, its download page built and
-  // shown). Ticks still waiting count with the time they have waited so far, so a UI thread that
-  // is stuck at the end is not hidden.
-  bool WriteReport(const std::string& path, double downloadFromMs = -1, double paidFromMs = -1);
+  // shown) until "开始下载" was pressed, if it was. With `untilMs` (non-negative) both phases end
+  // there: the ticks posted later (a close's teardown) are left out of them. Ticks still waiting
+  // count with the time they have waited so far, so a UI thread that is stuck at the end is not
+  // hidden.
+  bool WriteReport(const std::string& path, double downloadFromMs = -1, double paidFromMs = -1,
+                   double untilMs = -1);
   // Writes every wait longer than `thresholdMs`, one a line: "AT DELAY BUSY RUNQUEUE" (ms; AT
   // counted from Start), for finding what the late ticks have in common.
   bool WriteLateTicks(const std::string& path, double thresholdMs = 5.0);
