@@ -1,7 +1,8 @@
 // The order status classifier and the file list reader on arbitrary status and body: never
 // throw; the reason is set exactly when the reply is unusable, and the entries of the file list
-// keep their positions.
+// keep their positions, whether the list is read or taken apart.
 #include <cstdlib>
+#include <utility>
 
 #include "store/classify.h"
 #include "store_reply_input.h"
@@ -35,6 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     previous = entry.index;
+  }
+  // Taken apart instead of read, the list gives the same entries.
+  nlohmann::json copy = result.files;
+  const auto taken = store::ReadFileEntries(std::move(copy));
+  if (taken.size() != entries.size()) std::abort();
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    if (taken[i].index != entries[i].index || taken[i].name != entries[i].name ||
+        taken[i].file != entries[i].file || taken[i].url != entries[i].url ||
+        taken[i].sha256 != entries[i].sha256) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -87,10 +87,10 @@ void DownloadPage::OnSpeedLimitSelected() {
   }
 }
 
-void DownloadPage::BuildFileList(const nlohmann::json& files) {
+void DownloadPage::BuildFileList(nlohmann::json files) {
   // The rows' data and the transfers' list are made here, off the UI thread: for an order of
   // many thousand files they are most of the work, and the UI thread only takes them over.
-  std::vector<store::FileEntry> entries = store::ReadFileEntries(files);
+  std::vector<store::FileEntry> entries = store::ReadFileEntries(std::move(files));
   FileRows rows(entries);
   std::vector<download::TransferFile> transferFiles;
   transferFiles.reserve(entries.size());
@@ -190,17 +190,18 @@ void DownloadPage::FetchFileList() {
       ctx_.host.SetControlEnabled(skin::kDownloadButton, false);
     }
   });
-  const store::Reply reply =
+  store::Reply reply =
       store::FetchOrderStatus(ctx_.requestFrame, ctx_.state.OrderSn(), &ctx_.cancel);
   if (ctx_.state.closing.load() != 0) {
     return;  // the request was cut short by the quit; nobody is left to tell
   }
-  const store::StatusResult result = store::ClassifyStatusReply(reply);
+  store::StatusResult result = store::ClassifyStatusReply(reply);
   if (result.outcome == store::StatusOutcome::Unusable &&
       result.unusable == store::UnusableReason::Transport) {
     ctx_.host.Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
   } else if (IsDeliverableOrder(result)) {
-    BuildFileList(result.files);
+    reply = {};  // the reply's text is not held beside the list made from it
+    BuildFileList(std::move(result.files));
     ctx_.host.OnUi([this] { ctx_.host.SelectTab(skin::kFileList); });
     return;
   } else {

@@ -49,7 +49,7 @@ class DownloadPage {
 
   // Rows and transfers for the entries of a status reply's `files`; a list whose transfers have
   // started is kept.
-  void BuildFileList(const nlohmann::json& files);
+  void BuildFileList(nlohmann::json files);
   // Fetches the current order's status again and lists its files, or reports why it cannot.
   void FetchFileList();
   // True for the status reply of a paid order that lists its files (an empty list included).

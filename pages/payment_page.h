@@ -59,7 +59,7 @@ class PaymentPage {
  private:
   // Sleeps one polling interval; false as soon as the window is closing.
   bool PollPause();
-  void HandlePaidReply(const nlohmann::json& files);
+  void HandlePaidReply(nlohmann::json files);
 
   PageContext ctx_;
   DownloadPage& downloads_;

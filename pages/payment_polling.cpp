@@ -1,5 +1,7 @@
 // The polling thread: while a payment page waits, asks the store for the current order's status
 // once per interval, shows the scan, and on payment moves to the download page with the files.
+#include <utility>
+
 #include "kit/kit.h"
 #include "pages/payment_page.h"
 #include "pages/skin_names.h"
@@ -42,17 +44,22 @@ void PaymentPage::PollPaymentStatus() {
     const std::string orderSn = ctx_.state.OrderSn();
     if (ctx_.state.pollingSuspended.load() == 0 && !orderSn.empty()) {
       ++ctx_.state.pollCount;
-      const store::Reply reply = store::FetchOrderStatus(ctx_.requestFrame, orderSn, &ctx_.cancel);
-      if (ctx_.state.closing.load() != 0) {
-        return;
-      }
-      const store::StatusResult result = store::ClassifyStatusReply(reply);
+      store::StatusResult result;
+      {
+        const store::Reply reply =
+            store::FetchOrderStatus(ctx_.requestFrame, orderSn, &ctx_.cancel);
+        if (ctx_.state.closing.load() != 0) {
+          return;
+        }
+        result = store::ClassifyStatusReply(reply);
+      }  // the reply's text goes before a paid order's list is read from the result
+
       if (result.outcome == store::StatusOutcome::Status) {
         if (result.status == store::kStatusScanned) {
           ctx_.host.OnUi(
               [this] { ctx_.host.SetControlText(skin::kPayStatus, u"扫码成功，请支付！"); });
         } else if (result.status == store::kStatusPaid) {
-          HandlePaidReply(result.files);
+          HandlePaidReply(std::move(result.files));
         }
       } else if (result.outcome == store::StatusOutcome::StoreError) {
         ctx_.state.pollingSuspended = 1;
@@ -72,7 +79,7 @@ void PaymentPage::PollPaymentStatus() {
   }
 }
 
-void PaymentPage::HandlePaidReply(const nlohmann::json& files) {
+void PaymentPage::HandlePaidReply(nlohmann::json files) {
   ctx_.state.pollCount = 0;
   ctx_.state.pollingSuspended = 1;
   bool hasDownTab = false;
@@ -84,7 +91,7 @@ void PaymentPage::HandlePaidReply(const nlohmann::json& files) {
     return;
   }
   if (files.is_array()) {
-    downloads_.BuildFileList(files);
+    downloads_.BuildFileList(std::move(files));
   }
   ctx_.host.OnUi([this] { ctx_.host.SelectTab(skin::kFileList); });
   ctx_.host.Box(u"付款完成，您可以开始下载！", u"完成", kit::MessageIcon::None);

@@ -1,5 +1,7 @@
 #include "store/classify.h"
 
+#include <utility>
+
 #include "store/json_depth.h"
 #include "store/json_number.h"
 #include "store/user_agent.h"
@@ -109,25 +111,27 @@ StatusResult ClassifyStatusReply(const Reply& reply) {
     result.unusable = UnusableReason::Transport;
     return result;
   }
-  const auto parsed = Parse(reply.body);
+  auto parsed = Parse(reply.body);
   if (!parsed) {
     result.unusable = UnusableReason::NotJson;
     return result;
   }
-  const nlohmann::json& document = *parsed;
+  // Not const: the files are moved out of the document, not copied (a list of a hundred
+  // thousand files is some tens of megabytes as a parsed document).
+  nlohmann::json& document = *parsed;
   if (!document.is_object() || !document.contains("code") || !document.contains("data") ||
       !document["code"].is_number() || !document["data"].is_object()) {
     result.unusable = UnusableReason::WrongShape;
     return result;
   }
   const nlohmann::json& code = document["code"];
-  const nlohmann::json& data = document["data"];
+  nlohmann::json& data = document["data"];
   result.outcome = StatusOutcome::Ignored;
   if (NumberEquals(code, 200)) {
     if (!data.contains("status") || !data["status"].is_number()) return result;
     result.outcome = StatusOutcome::Status;
     result.status = ToInt32(data["status"]);
-    if (data.contains("files") && data["files"].is_array()) result.files = data["files"];
+    if (data.contains("files") && data["files"].is_array()) result.files = std::move(data["files"]);
     return result;
   }
   if (CompareNumber(code, 200) > 0 && HasStringMessage(document)) {
@@ -149,21 +153,56 @@ std::string ReadSha256(const nlohmann::json& value) {
   return digest;
 }
 
+namespace {
+
+bool IsUsableFileEntry(const nlohmann::json& entry) {
+  return entry.is_object() && entry.contains("name") && entry.contains("file") &&
+         entry.contains("url") && entry["name"].is_string() && entry["file"].is_string() &&
+         entry["url"].is_string();
+}
+
+std::string DigestOf(const nlohmann::json& entry) {
+  return entry.contains("sha256") ? ReadSha256(entry["sha256"]) : std::string();
+}
+
+}  // namespace
+
 std::vector<FileEntry> ReadFileEntries(const nlohmann::json& files) {
   std::vector<FileEntry> entries;
   if (!files.is_array()) return entries;
+  entries.reserve(files.size());
   std::int32_t index = 0;
   for (const auto& entry : files) {
-    const bool usable = entry.is_object() && entry.contains("name") && entry.contains("file") &&
-                        entry.contains("url") && entry["name"].is_string() &&
-                        entry["file"].is_string() && entry["url"].is_string();
-    if (usable) {
+    if (IsUsableFileEntry(entry)) {
       entries.push_back({index, entry["name"].get<std::string>(), entry["file"].get<std::string>(),
-                         entry["url"].get<std::string>(),
-                         entry.contains("sha256") ? ReadSha256(entry["sha256"]) : std::string()});
+                         entry["url"].get<std::string>(), DigestOf(entry)});
     }
     ++index;
   }
+  return entries;
+}
+
+std::vector<FileEntry> ReadFileEntries(nlohmann::json&& files) {
+  std::vector<FileEntry> entries;
+  if (!files.is_array()) return entries;
+  entries.reserve(files.size());
+  std::int32_t index = 0;
+  for (auto& entry : files) {
+    if (IsUsableFileEntry(entry)) {
+      auto take = [&entry](const char* key) {
+        return std::move(entry[key].get_ref<std::string&>());
+      };
+      std::string name = take("name");
+      std::string file = take("file");
+      std::string url = take("url");
+      entries.push_back({index, std::move(name), std::move(file), std::move(url), DigestOf(entry)});
+    }
+    // Each element is let go once read, so the document shrinks while the entries grow instead
+    // of both being held whole at once.
+    entry = nullptr;
+    ++index;
+  }
+  files = nullptr;
   return entries;
 }
 

@@ -102,5 +102,8 @@ inline constexpr std::int32_t kStatusPaid = 2;
 // optionally sha256. Anything else is skipped without shifting the positions of the entries
 // after it.
 std::vector<FileEntry> ReadFileEntries(const nlohmann::json& files);
+// The same, taking the array apart as it reads it (files is null afterwards): the strings are
+// moved, not copied, and each element is freed once read.
+std::vector<FileEntry> ReadFileEntries(nlohmann::json&& files);
 
 }  // namespace store

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -261,15 +263,23 @@ TEST(StatusReplyTest, FileEntriesSkipIncompleteOnesAndKeepPositions) {
     {"name":"名","file":7,"url":"https://s/files/c"},
     {"name":"修改器","file":"d.bin","url":"https://s/files/d.bin"}
   ])");
-  const auto entries = store::ReadFileEntries(files);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].index, 0);
-  EXPECT_EQ(entries[0].name, "本体");
-  EXPECT_EQ(entries[0].file, "a.bin");
-  EXPECT_EQ(entries[0].url, "https://s/files/a.bin");
-  EXPECT_EQ(entries[1].index, 4);
-  EXPECT_EQ(entries[1].file, "d.bin");
-  EXPECT_EQ(entries[1].sha256, "");
+  // Read from a document that stays, and taken out of one that goes: the same entries.
+  nlohmann::json taken = files;
+  const std::vector<store::FileEntry> readings[] = {store::ReadFileEntries(files),
+                                                    store::ReadFileEntries(std::move(taken))};
+  for (const auto& entries : readings) {
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].index, 0);
+    EXPECT_EQ(entries[0].name, "本体");
+    EXPECT_EQ(entries[0].file, "a.bin");
+    EXPECT_EQ(entries[0].url, "https://s/files/a.bin");
+    EXPECT_EQ(entries[1].index, 4);
+    EXPECT_EQ(entries[1].name, "修改器");
+    EXPECT_EQ(entries[1].file, "d.bin");
+    EXPECT_EQ(entries[1].url, "https://s/files/d.bin");
+    EXPECT_EQ(entries[1].sha256, "");
+  }
+  EXPECT_TRUE(taken.is_null()) << "the document read apart is let go";
 }
 
 TEST(StatusReplyTest, FileDigestsAreSixtyFourHexDigitsOrNone) {
