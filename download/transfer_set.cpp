@@ -1,5 +1,7 @@
 #include "download/transfer_set.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "download/local_files.h"
@@ -76,7 +78,7 @@ void TransferSet::StartAll() {
   // after it is released, so the UI thread never holds a lock a worker needs while it waits on
   // the pool, and never waits long for a worker that holds it.
   std::vector<CDownloader*> toContinue;
-  std::vector<Entry*> toQueue;
+  int toHandOut = 0;
   {
     std::lock_guard lock(mutex_);
     // An empty list has nothing to start: marking it started would keep the list that arrives
@@ -86,38 +88,33 @@ void TransferSet::StartAll() {
     }
     started_ = true;
     paused_ = false;
-    for (auto& [index, entry] : entries_) {
-      if (CDownloader* downloader = entry->downloader.get()) {
-        if (downloader->IsFinished()) {
-          continue;
-        }
-        if (downloader->IsRunning()) {
-          toContinue.push_back(downloader);
-          continue;
-        }
+    // A running transfer is always inside a task, so the files in tasks are all there is to
+    // continue.
+    for (Entry* entry : inTasks_) {
+      if (entry->downloader && entry->downloader->IsRunning()) {
+        toContinue.push_back(entry->downloader.get());
       }
-      if (entry->queued || entry->active || !options_.runTask) {
-        continue;
-      }
-      entry->queued = true;
-      ++tasksAlive_;
-      toQueue.push_back(entry.get());
+    }
+    // From the first file again: one whose task ended before it finished (a pause before its
+    // transfer began) starts anew.
+    nextIndex_ = entries_.begin()->first;
+    if (options_.runTask) {
+      const auto waiting = static_cast<int>(std::min<std::size_t>(
+          entries_.size(), static_cast<std::size_t>(std::max(options_.tasks, 1))));
+      toHandOut = std::max(waiting - tasksAlive_, 0);
+      tasksAlive_ += toHandOut;
     }
   }
   for (CDownloader* downloader : toContinue) {
     downloader->ContinueTransfer();  // a flag: the transfer's thread picks it up
   }
-  for (std::size_t i = 0; i < toQueue.size(); ++i) {
-    Entry* target = toQueue[i];
-    if (options_.runTask([this, target] { RunTask(*target); })) {
+  for (int i = 0; i < toHandOut; ++i) {
+    if (options_.runTask([this] { RunTask(); })) {
       continue;
     }
     // The pool is going away (the program is closing): the tasks not handed over never run.
     std::lock_guard lock(mutex_);
-    for (std::size_t j = i; j < toQueue.size(); ++j) {
-      toQueue[j]->queued = false;
-      --tasksAlive_;
-    }
+    tasksAlive_ -= toHandOut - i;
     if (tasksAlive_ == 0) {
       tasksDone_.notify_all();
     }
@@ -131,7 +128,7 @@ void TransferSet::PauseAll() {
   {
     std::lock_guard lock(mutex_);
     paused_ = true;
-    for (auto& [index, entry] : entries_) {
+    for (Entry* entry : inTasks_) {
       if (entry->downloader && entry->downloader->IsRunning()) {
         running.push_back(entry->downloader.get());
       }
@@ -142,22 +139,41 @@ void TransferSet::PauseAll() {
   }
 }
 
-void TransferSet::RunTask(Entry& entry) {
-  bool run = false;
-  {
-    std::lock_guard lock(mutex_);
-    entry.queued = false;
-    run = !paused_ && !stopping_;
-    entry.active = run;
+TransferSet::Entry* TransferSet::TakeNextFile() {
+  if (paused_ || stopping_ || nextIndex_ > std::numeric_limits<std::int32_t>::max()) {
+    return nullptr;
+  }
+  for (auto it = entries_.lower_bound(static_cast<std::int32_t>(nextIndex_)); it != entries_.end();
+       ++it) {
+    Entry& entry = *it->second;
+    if (entry.active) {
+      continue;
+    }
+    if (const CDownloader* downloader = entry.downloader.get();
+        downloader != nullptr && (downloader->IsFinished() || downloader->IsRunning())) {
+      continue;
+    }
+    nextIndex_ = std::int64_t{it->first} + 1;  // the next task looks on from the file after it
+    entry.active = true;
     // Made when its file first starts, under the lock the UI thread reads it under: a list of
     // many thousand files keeps only the files' names and addresses until then.
-    if (run && !entry.downloader) entry.downloader = MakeDownloader(entry);
+    if (!entry.downloader) entry.downloader = MakeDownloader(entry);
+    inTasks_.push_back(&entry);
+    return &entry;
   }
-  if (run) {
-    entry.downloader->StartOrResume();
+  nextIndex_ = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  return nullptr;
+}
+
+void TransferSet::RunTask() {
+  std::unique_lock lock(mutex_);
+  while (Entry* entry = TakeNextFile()) {
+    lock.unlock();
+    entry->downloader->StartOrResume();
+    lock.lock();
+    entry->active = false;
+    std::erase(inTasks_, entry);
   }
-  std::lock_guard lock(mutex_);
-  entry.active = false;
   if (--tasksAlive_ == 0) {
     tasksDone_.notify_all();
   }

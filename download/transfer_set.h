@@ -11,7 +11,9 @@
 // - The CDownloaderCallback methods: transfer threads (pool workers), and the UI thread inside
 //   PauseAll/StartAll; they take no lock the UI thread may hold while calling a downloader, and
 //   they never wait: reports (message boxes too) only queue in the relay.
-// - Options::runTask is called on the UI thread; the task it is given runs on a worker.
+// - Options::runTask is called on the UI thread; the task it is given runs on a worker. A task
+//   starts files one after another, taking the next one that waits, so that starting a list of
+//   a hundred thousand files hands out a few dozen tasks, not one per file.
 // - Options::requestDrain is called on any thread and must not block (post a message).
 #include <atomic>
 #include <chrono>
@@ -60,6 +62,9 @@ class TransferSet final : public CDownloaderCallback {
     std::string caFile;  // empty: the system's trust store
     std::vector<std::chrono::milliseconds> retryDelays = DefaultRetryDelays();
     TaskRunner runTask;
+    // How many files transfer at once: the tasks handed to runTask at most at a time, each
+    // holding a worker while it transfers one file after another. The pool's largest size.
+    int tasks = 32;
     std::function<void()> requestDrain;  // may be empty: the periodic drain picks reports up
   };
 
@@ -98,12 +103,14 @@ class TransferSet final : public CDownloaderCallback {
   // downloader is made when the file first starts.
   bool Replace(const std::vector<TransferFile>& files);
   bool Replace(PreparedList list);
-  // UI thread, never blocks on a transfer. Continues every running transfer directly (paused
-  // ones receive again at once, a paused retry wait starts anew) and gives a worker task only to
-  // files that are neither running, queued nor finished. An empty list stays unstarted.
+  // UI thread, never blocks on a transfer, and its work does not grow with the list: continues
+  // every running transfer directly (paused ones receive again at once, a paused retry wait
+  // starts anew) and hands out tasks up to Options::tasks; the tasks start, in order, the files
+  // that are neither running nor finished. An empty list stays unstarted.
   void StartAll();
-  // UI thread, never blocks on a transfer. Pauses every running transfer; queued tasks that get
-  // a worker while the list is paused end without starting their file (StartAll queues it anew).
+  // UI thread, never blocks on a transfer; its work does not grow with the list. Pauses every
+  // running transfer; a task that finishes a file or gets a worker while the list is paused
+  // starts no other file and ends (StartAll hands out tasks anew).
   void PauseAll();
   // UI thread. The teardown: every running transfer reports 500 and nothing after it, every
   // retry wait ends at once, nothing queued starts; returns when every task of the set has
@@ -135,12 +142,15 @@ class TransferSet final : public CDownloaderCallback {
     // Made by the file's first task; knows whether its file has finished (guarded by mutex_
     // until it is made; StopAll reads it once no more are made).
     std::unique_ptr<CDownloader> downloader;
-    bool queued = false;  // a task waits for a worker (guarded by mutex_)
     bool active = false;  // a task is inside the downloader (guarded by mutex_)
   };
 
   std::unique_ptr<CDownloader> MakeDownloader(const Entry& entry);
-  void RunTask(Entry& entry);
+  // A task: starts waiting files one after another until none waits or the list is paused.
+  void RunTask();
+  // With mutex_ held: the next file a task should start (marked active, its downloader made),
+  // or null when none waits or the list is paused or stopping.
+  Entry* TakeNextFile();
   void RequestDrain();
   // Transfer threads: keeps the first disk problem for the next drain.
   void NoteDiskProblem(const CDownloader& downloader);
@@ -164,10 +174,14 @@ class TransferSet final : public CDownloaderCallback {
   std::optional<DiskProblem> pendingDiskProblem_;  // guarded by diskMutex_
   bool diskProblemNoted_ = false;                  // guarded by diskMutex_; never reset
 
-  // Guards the per-file task flags, the paused/stopping state and the count of live tasks.
+  // Guards the per-file task flags, the files in tasks, where the tasks look for the next file,
+  // the paused/stopping state and the count of live tasks.
   std::mutex mutex_;
   std::condition_variable tasksDone_;
   int tasksAlive_ = 0;
+  std::vector<Entry*> inTasks_;  // the entries a task is inside: at most Options::tasks
+  // The tasks look for a file to start from this index on (wide enough to lie past every index).
+  std::int64_t nextIndex_ = 0;
   bool paused_ = false;
   bool stopping_ = false;
 };
