@@ -98,6 +98,8 @@ class List : public VerticalLayout {
   void PaintOverChildren(detail::Painter& painter) override;
   Rect ChildClip(const Control& child) const override;
 
+  // The row controls set aside (see SetRowModel) go with the list into a window too.
+  void Attach(PaintManager* manager, Container* parent) override;
   // Builder hook: a ListHeader child of the layout becomes the header.
   bool AddHeader(std::unique_ptr<ListHeader> header);
   ~List() override;
@@ -113,6 +115,9 @@ class List : public VerticalLayout {
   int RowHeightOf(const Control& row) const;
   // With a row model: lays the shown rows out from `top` (the rows' part) and binds them.
   void LayoutModelRows(Rect area, int top, int rowRight);
+  // With a row model: the controls of the shown rows (`used`, by pool slot) become the list's
+  // children in the order of their rows, the others are set aside.
+  void ArrangeModelRows(const std::vector<bool>& used);
   std::unique_ptr<ScrollBar> bar_;
   std::unique_ptr<ModelRows> model_;  // null: the rows are the added ones
   ListHeader* header_ = nullptr;

@@ -86,7 +86,8 @@ class PaintManager {
   detail::LayoutDefaults& Defaults() { return *defaults_; }
   // Called by a control that is being destroyed: drops references to it.
   void ForgetControl(const Control* control);
-  // Called by a control that was hidden: the pointer and the focus leave it.
+  // Called by a control that was hidden, or that shows something else now (a list's recycled
+  // row control bound to another row): the pointer, a press and the focus leave it.
   void ControlHidden(const Control* control);
   // Called by a control when something assistive technology reads of it changed: passed on to
   // the window's native window and to the observer.

@@ -267,7 +267,8 @@ void InputRouter::MoveFocus(bool backwards) {
 }
 
 void InputRouter::Forget(const Control* control, bool leave) {
-  if (IsWithin(capture_, control)) capture_ = nullptr;
+  Control* pressed = IsWithin(capture_, control) ? capture_ : nullptr;
+  if (pressed) capture_ = nullptr;
   if (IsWithin(focus_, control)) focus_ = nullptr;
   std::vector<Control*> left;
   std::erase_if(hover_, [&](Control* c) {
@@ -275,8 +276,10 @@ void InputRouter::Forget(const Control* control, bool leave) {
     left.push_back(c);
     return true;
   });
-  if (leave)
-    for (Control* c : left) c->OnMouse(MouseInput{MouseAction::Leave, {}, false, 0});
+  if (!leave) return;
+  for (Control* c : left) c->OnMouse(MouseInput{MouseAction::Leave, {}, false, 0});
+  // The press it held ends as one released outside: no click, and no pushed look left behind.
+  if (pressed) pressed->OnMouse(MouseInput{MouseAction::Release, {}, false, 0});
 }
 
 }  // namespace kit::detail

@@ -48,7 +48,8 @@ class InputRouter {
   // Gives `control` the keyboard focus (null: none). False when it cannot take it.
   bool SetFocus(Control* control);
   // Drops every reference to `control` and the controls inside it: hidden ones (`leave`: the
-  // hovered ones are told the pointer left) or ones going away.
+  // hovered ones are told the pointer left, a pressed one that it was released outside) or ones
+  // going away.
   void Forget(const Control* control, bool leave);
 
  private:

@@ -93,15 +93,18 @@ struct List::ScrollBar {
   int dragFrom = -1;  // while the thumb is dragged: the pointer's offset into the thumb
 };
 
-// The rows of a row model: the row controls (children of the list after its header) and which
-// model row each one shows. Row `index` is shown by control `index % pool.size()`, so scrolling
-// by a row binds one control, not all of them.
+// The rows of a row model: the row controls and which model row each one shows. Row `index` is
+// shown by control `index % pool.size()`, so scrolling by a row binds one control, not all of
+// them. The controls showing a row are the list's children after its header, in the order of
+// their rows; the others are set aside, where neither painting, hit-testing, the Tab order nor
+// the accessibility tree finds them.
 struct List::ModelRows {
   RowModel model;
   int rowHeight = kDefaultRowHeight;
   std::vector<Control*> pool;
-  std::vector<int> bound;  // per control: the model row it shows, -1 none
-  int first = 0;           // the rows shown now: [first, first + shown)
+  std::vector<int> bound;                       // per control: the model row it shows, -1 none
+  std::vector<std::unique_ptr<Control>> spare;  // the controls no shown row needs now
+  int first = 0;                                // the rows shown now: [first, first + shown)
   int shown = 0;
 };
 
@@ -157,6 +160,13 @@ void List::RemoveAll() {
   NeedParentUpdate();
 }
 
+void List::Attach(PaintManager* manager, Container* parent) {
+  VerticalLayout::Attach(manager, parent);
+  if (model_) {
+    for (auto& row : model_->spare) row->Attach(manager, this);
+  }
+}
+
 bool List::SetRowModel(RowModel model) {
   RemoveAll();
   if (!model.makeRow || !model.bindRow) return false;
@@ -168,7 +178,7 @@ bool List::SetRowModel(RowModel model) {
   rows->model.count = std::max(0, rows->model.count);
   model_ = std::move(rows);
   Control* raw = row.get();
-  children_.push_back(std::move(row));
+  model_->spare.push_back(std::move(row));  // among the list's children once it shows a row
   raw->Attach(GetManager(), this);
   model_->pool.push_back(raw);
   model_->bound.push_back(-1);
@@ -375,7 +385,7 @@ void List::LayoutModelRows(Rect area, int top, int rowRight) {
       std::unique_ptr<Control> row = rows.model.makeRow();
       if (!row) break;
       Control* raw = row.get();
-      children_.push_back(std::move(row));
+      rows.spare.push_back(std::move(row));
       raw->Attach(GetManager(), this);
       rows.pool.push_back(raw);
     }
@@ -395,16 +405,57 @@ void List::LayoutModelRows(Rect area, int top, int rowRight) {
     Control& row = *rows.pool[slot];
     if (rows.bound[slot] != index) {
       rows.bound[slot] = index;
+      // The control shows another row now: the pointer's hover and a press were the old row's,
+      // and must not be seen on this one until the pointer comes to it.
+      if (PaintManager* manager = row.GetManager()) manager->ControlHidden(&row);
       rows.model.bindRow(row, index);
     }
     const int y = top - scroll_ + index * height;
     row.SetPos(Rect{area.left, y, rowRight, y + height});
     used[slot] = true;
   }
-  // The controls no row needs now take no room, so they are neither drawn nor hit.
-  for (std::size_t slot = 0; slot < pool; ++slot) {
-    if (!used[slot]) rows.pool[slot]->SetPos(Rect{area.left, top, rowRight, top});
+  ArrangeModelRows(used);
+}
+
+void List::ArrangeModelRows(const std::vector<bool>& used) {
+  ModelRows& rows = *model_;
+  // Every row control, the list's and the spare ones, by address; the pool has a handful.
+  std::vector<std::unique_ptr<Control>> loose = std::move(rows.spare);
+  rows.spare.clear();
+  const auto firstRow = children_.begin() + (header_ ? 1 : 0);
+  std::vector<Control*> wereShown;
+  for (auto it = firstRow; it != children_.end(); ++it) {
+    wereShown.push_back(it->get());
+    loose.push_back(std::move(*it));
   }
+  children_.erase(firstRow, children_.end());
+  auto take = [&loose](Control* control) {
+    auto found = std::find_if(loose.begin(), loose.end(),
+                              [control](const auto& owned) { return owned.get() == control; });
+    std::unique_ptr<Control> owned = std::move(*found);
+    loose.erase(found);
+    return owned;
+  };
+  const std::size_t pool = rows.pool.size();
+  for (int index = rows.first; index < rows.first + rows.shown; ++index) {
+    Control* control = rows.pool[static_cast<std::size_t>(index) % pool];
+    children_.push_back(take(control));
+    if (std::find(wereShown.begin(), wereShown.end(), control) == wereShown.end()) {
+      control->Announce(AccessChange::Shown);
+    }
+  }
+  for (std::size_t slot = 0; slot < pool; ++slot) {
+    if (used[slot]) continue;
+    Control* control = rows.pool[slot];
+    rows.spare.push_back(take(control));
+    if (std::find(wereShown.begin(), wereShown.end(), control) != wereShown.end()) {
+      // Set aside like a hidden control: the pointer and the focus leave it.
+      if (PaintManager* manager = control->GetManager()) manager->ControlHidden(control);
+      control->Announce(AccessChange::Hidden);
+    }
+  }
+  // Anything else among the rows (none is added while a model gives them) stays where it was.
+  for (auto& other : loose) children_.push_back(std::move(other));
 }
 
 }  // namespace kit

@@ -191,6 +191,65 @@ TEST_F(AccessTree, LayoutsAreLeftOutAndHiddenPagesAbsent) {
   EXPECT_EQ(kit::detail::AccessFocus(manager.GetRoot()), C(u"PrevUI"));
 }
 
+// A list of a row model is read as the rows it shows, in their order, whatever control shows
+// each one: the row controls it keeps spare are not in the tree (they once were, with empty
+// bounds, after the model's rows had scrolled by).
+TEST_F(AccessTree, ARowModelListsTheRowsInViewInTheirOrder) {
+  Build(R"(<Window><VerticalLayout><List name="Orders" height="100"/></VerticalLayout></Window>)");
+  auto* list = manager.Find<kit::List>(u"Orders");
+  auto rowsFrom = [](int count) {
+    kit::List::RowModel model;
+    model.count = count;
+    model.makeRow = [] { return std::make_unique<kit::ListLabelElement>(); };  // 30 high
+    model.bindRow = [](kit::Control& row, int index) {
+      row.SetText(u"row " + kit::detail::Utf8ToUtf16(std::to_string(index)));
+    };
+    return model;
+  };
+  const struct {
+    const char* what;
+    int count;
+    int scroll;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"the top: four rows reach into a body of 100",
+       1000,
+       0,
+       {"row 0", "row 1", "row 2", "row 3"}},
+      {"a row in: row 4 on the control that showed row 0",
+       1000,
+       30,
+       {"row 1", "row 2", "row 3", "row 4"}},
+      {"half a row in: rows 1 and 4 cut by the edges",
+       1000,
+       45,
+       {"row 1", "row 2", "row 3", "row 4"}},
+      {"ten rows in, past every control's first row",
+       1000,
+       300,
+       {"row 10", "row 11", "row 12", "row 13"}},
+      {"the bottom", 1000, 1000 * 30 - 100, {"row 996", "row 997", "row 998", "row 999"}},
+      {"back to the top", 1000, 0, {"row 0", "row 1", "row 2", "row 3"}},
+      {"fewer rows than controls", 2, 0, {"row 0", "row 1"}},
+  };
+  int count = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.count != count) {
+      ASSERT_TRUE(list->SetRowModel(rowsFrom(c.count)));
+      count = c.count;
+    }
+    list->SetScrollPos(c.scroll);
+    std::vector<std::string> names;
+    for (kit::Control* row : kit::detail::AccessChildren(*list)) {
+      EXPECT_EQ(row->GetAccessRole(), AccessRole::ListItem);
+      EXPECT_FALSE(kit::detail::AccessBounds(*row).IsEmpty()) << U8(row->GetText());
+      names.push_back(U8(row->GetText()));
+    }
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 // What the window is told as the user and the program change the controls.
 TEST_F(AccessTree, ChangesAreAnnounced) {
   Build(R"(<Window><VerticalLayout>

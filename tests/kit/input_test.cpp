@@ -331,3 +331,51 @@ TEST_F(WindowlessInput, ARowModelShowsAnyNumberOfRowsWithAHandfulOfControls) {
   EXPECT_EQ(list->GetCount(), 0);
   EXPECT_EQ(manager.Input().HitTest(kit::Point{50, 70}), list);
 }
+
+// A row control shown for another row after a scroll loses the look of the row it showed: the
+// hover and a press held on the old row do not stay on the new one until the pointer moves, and
+// the press ends without a click.
+TEST_F(WindowlessInput, ARecycledRowForgetsThePointerOfItsOldRow) {
+  auto* list = manager.Find<kit::List>(u"list");
+  kit::List::RowModel rows;
+  rows.count = 1000;
+  rows.makeRow = [this] {
+    kit::DialogBuilder builder;
+    return builder.CreateFromXml(
+        R"(<ListContainerElement height="30"><Button name="press" width="80"/></ListContainerElement>)",
+        manager);
+  };
+  rows.bindRow = [](kit::Control& row, int index) {
+    row.SetTag(static_cast<std::uintptr_t>(index));
+  };
+  ASSERT_TRUE(list->SetRowModel(std::move(rows)));
+  const struct {
+    const char* what;
+    bool press;  // the button of the row under the pointer is held down while the list scrolls
+  } cases[] = {{"hovered", false}, {"pressed", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    list->SetScrollPos(0);
+    // Row 0's button: the list's body starts at y 40.
+    manager.Input().OnPointer(Pointer(PointerAction::Move, 20, 50));
+    if (c.press) manager.Input().OnPointer(Pointer(PointerAction::Press, 20, 50));
+    kit::Control* row = list->GetItemAt(0);
+    ASSERT_NE(row, nullptr);
+    kit::Control* button = manager.Input().HitTest(kit::Point{20, 50});
+    ASSERT_TRUE(row->IsHot());
+    ASSERT_TRUE(button->IsHot());
+    ASSERT_EQ(button->IsPushed(), c.press);
+    // Far down: row 0's control now shows another row (the pool holds a handful of controls).
+    list->SetScrollPos(30 * 500);
+    ASSERT_NE(row->GetTag(), 0u) << "the control was not reused";
+    EXPECT_FALSE(row->IsHot());
+    EXPECT_FALSE(button->IsHot());
+    EXPECT_FALSE(button->IsPushed());
+    EXPECT_EQ(manager.Input().Captured(), nullptr);
+    manager.Input().OnPointer(Pointer(PointerAction::Release, 20, 50));
+    EXPECT_TRUE(window.clicks.empty()) << "a press on one row clicked another";
+    // The pointer moving on finds the row now under it as it would any other.
+    manager.Input().OnPointer(Pointer(PointerAction::Move, 20, 52));
+    EXPECT_TRUE(manager.Input().HitTest(kit::Point{20, 52})->IsHot());
+  }
+}
