@@ -55,6 +55,9 @@ for run in $(seq 1 "$runs"); do
     --stop-at-list --measure-ui "$walk/ui.txt" >"$walk/walk.log" 2>&1 || {
     echo "walk $run of the long order failed:" >&2; tail -20 "$walk/walk.log" >&2; exit 1; }
   stop_store
+  # Each walk's own figures stay beside the medians, the late ticks with them (ui.txt.late).
+  mkdir -p "$figures/list-walk-$run"
+  cp "$walk/ui.txt" "$walk/ui.txt.late" "$walk/time.txt" "$walk/walk.log" "$figures/list-walk-$run/"
 done
 python3 - "$work" "$runs" "$figures/list-order.json" "$list_files" <<'PY'
 import json, re, statistics, sys

@@ -5,12 +5,14 @@
 namespace downloadtest {
 
 SetDriver::SetDriver(std::vector<download::TransferFile> files, std::string caFile,
-                     std::vector<std::chrono::milliseconds> retryDelays) {
+                     std::vector<std::chrono::milliseconds> retryDelays, int tasks) {
   ThreadPool::Instance();  // made on this thread, as the program makes it on the UI thread
   download::TransferSet::Options options;
   options.caFile = std::move(caFile);
   options.retryDelays = std::move(retryDelays);
-  options.runTask = [](std::function<void()> task) {
+  options.tasks = tasks;
+  options.runTask = [this](std::function<void()> task) {
+    ++tasksHandedOut_;
     try {
       ThreadPool::Instance().Commit(std::move(task));
       return true;

@@ -27,9 +27,13 @@ constexpr std::uint64_t kSlowThrottle = 200000;
 // Quick enough to finish after 20 cycles, slow enough that every cycle meets running transfers.
 constexpr std::uint64_t kCycleSize = 1000000;
 constexpr std::uint64_t kCycleThrottle = 400000;
+// A longer list of small files, as fast as the store serves them.
+constexpr int kQuickFiles = 60;
+constexpr std::uint64_t kQuickSize = 20000;
 
 std::string SlowName(int i) { return "s" + std::to_string(i) + ".bin"; }
 std::string CycleName(int i) { return "c" + std::to_string(i) + ".bin"; }
+std::string QuickName(int i) { return "q" + std::to_string(i) + ".bin"; }
 
 class TransferSetTest : public ::testing::Test {
  protected:
@@ -44,6 +48,9 @@ class TransferSetTest : public ::testing::Test {
                        {"file", CycleName(i)},
                        {"size", kCycleSize},
                        {"fault", {{"throttle", kCycleThrottle}}}});
+    }
+    for (int i = 0; i < kQuickFiles; ++i) {
+      files.push_back({{"name", QuickName(i)}, {"file", QuickName(i)}, {"size", kQuickSize}});
     }
     store_ = testsupport::DemoStore::Start(json{{"files", files}}).release();
   }
@@ -138,6 +145,37 @@ TEST_F(TransferSetTest, ManyPauseContinueCyclesCompleteEveryFileOnce) {
     EXPECT_EQ(std::count(states.begin(), states.end(), CDownloader::StateDone), 1) << CycleName(i);
     EXPECT_EQ(std::count(states.begin(), states.end(), CDownloader::StateFailed), 0);
     EXPECT_TRUE(EqualsGeneratedFile(dir_ / CycleName(i), CycleName(i), kCycleSize)) << CycleName(i);
+  }
+}
+
+// However long the list, the set hands the pool no more tasks than files may run at once; the
+// tasks take the files in turn, across a pause, and every file arrives once.
+TEST_F(TransferSetTest, AListRunsOnAFewTasksThatTakeItsFilesInTurn) {
+  download::SetSaveFolder(dir_.Path().string());
+  std::vector<download::TransferFile> files;
+  for (int i = 0; i < kQuickFiles; ++i) {
+    files.push_back({i, store_->FileUrl(QuickName(i)), QuickName(i), {}});
+  }
+  constexpr int kTasks = 3;
+  SetDriver list(files, store_->CaFile(), download::TransferSet::DefaultRetryDelays(), kTasks);
+  list.Set().StartAll();
+  EXPECT_LE(list.TasksHandedOut(), kTasks);
+  ASSERT_TRUE(list.PumpUntil([&] { return list.Set().FinishedCount() >= 10; }, 60s))
+      << list.Set().FinishedCount() << " files finished";
+  list.Set().PauseAll();
+  list.PumpFor(200ms);
+  list.Set().StartAll();
+  ASSERT_TRUE(list.PumpUntil([&] { return list.AllFinishedReports() > 0; }, 60s))
+      << list.Set().FinishedCount() << " of " << kQuickFiles << " files finished";
+  list.PumpFor(200ms);  // a second end of the list would show up here
+
+  EXPECT_LE(list.TasksHandedOut(), 2 * kTasks) << "more tasks than two starts hand out";
+  EXPECT_EQ(list.AllFinishedReports(), 1);
+  EXPECT_FALSE(list.AnyFailed());
+  for (int i = 0; i < kQuickFiles; ++i) {
+    const auto states = list.States(i);
+    EXPECT_EQ(std::count(states.begin(), states.end(), CDownloader::StateDone), 1) << QuickName(i);
+    EXPECT_TRUE(EqualsGeneratedFile(dir_ / QuickName(i), QuickName(i), kQuickSize)) << QuickName(i);
   }
 }
 
