@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "kit/kit.h"
 #include "recording_window.h"
+#include "utf.h"
 #include "win32_test_support.h"
 
 #include <commctrl.h>
@@ -156,6 +158,50 @@ TEST(Win32Boxes, ABoxOwnedByNoWindowLeavesTheWindowUsableAndEndsWithItsRun) {
   EXPECT_TRUE(boxReturned) << "the box outlived the window's run";
   EXPECT_EQ(answer, kit::MessageResult::No) << "the box's end must count as its cancel button";
   if (!boxReturned) AnswerEveryDialog(IDNO);
+}
+
+// Escape answers a box as its cancel button, as the user expects of every box: OK for an OK box
+// and No for a Yes/No box (the system's own Yes/No box has no Cancel button and ignores Escape).
+TEST(Win32Boxes, EscapeAnswersABoxAsItsCancelButton) {
+  struct Case {
+    const char16_t* caption;
+    kit::MessageButtons buttons;
+    kit::MessageResult expected;
+  };
+  const Case cases[] = {
+      {u"下载完成", kit::MessageButtons::Ok, kit::MessageResult::Ok},
+      {u"确定要退出下载吗", kit::MessageButtons::YesNo, kit::MessageResult::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kit::detail::Utf16ToUtf8(c.caption));
+    bool pressed = false;
+    bool leftUp = false;  // the box was still up long after Escape, and was answered Yes/OK
+    const Deadline seen(std::chrono::seconds(20));
+    std::optional<Deadline> closed;
+    const ThreadTimer escape(50, [&] {
+      const HWND box = FindWindowW(L"#32770", W(c.caption).c_str());
+      if (box == nullptr) return seen.Passed();
+      if (!pressed) {
+        // The key goes where the user's would: the box's focused button.
+        const HWND focus = GetFocus();
+        const HWND target = focus != nullptr && IsChild(box, focus) ? focus : box;
+        PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+        pressed = true;
+        closed.emplace(std::chrono::seconds(5));
+        return false;
+      }
+      if (!closed->Passed()) return false;
+      leftUp = true;
+      AnswerEveryDialog(c.buttons == kit::MessageButtons::YesNo ? IDYES : IDOK);
+      return true;
+    });
+    const kit::MessageResult answer =
+        kit::MessageBox(nullptr, u"按 Esc 键", c.caption, kit::MessageIcon::Question, c.buttons);
+    EXPECT_TRUE(pressed) << "no box with the caption came up";
+    EXPECT_FALSE(leftUp) << "Escape left the box up";
+    EXPECT_EQ(answer, c.expected);
+  }
 }
 
 // The names a dialog's folder views list.

@@ -6,6 +6,8 @@
 #include "open_boxes.h"
 #include "win32_graphics.h"
 
+#include <commctrl.h>
+
 namespace kit::detail {
 namespace {
 
@@ -13,6 +15,7 @@ namespace {
 // per-thread object with a destructor (see CONTRIBUTING.md).
 struct BoxWatch {
   std::wstring caption;
+  bool yesNo = false;
   HWND box = nullptr;
   BoxWatch* outer = nullptr;  // a box shown while this one is up watches on top of it
 };
@@ -100,6 +103,17 @@ void WidenForCaption(HWND box, const std::wstring& caption) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The system's Yes/No box has no Cancel button and so ignores Escape (which a dialog turns into
+// its IDCANCEL command); the kit answers Escape with a box's cancel button everywhere, No here.
+LRESULT CALLBACK EscapeAnswersNo(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR) {
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL)
+    wParam = MAKEWPARAM(IDNO, HIWORD(wParam));
+  else if (message == WM_NCDESTROY)
+    RemoveWindowSubclass(box, EscapeAnswersNo, id);
+  return DefSubclassProc(box, message, wParam, lParam);
+}
+
 LRESULT CALLBACK WatchForBox(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE && t_watch != nullptr && t_watch->box == nullptr) {
     const HWND hwnd = reinterpret_cast<HWND>(wParam);
@@ -108,6 +122,7 @@ LRESULT CALLBACK WatchForBox(int code, WPARAM wParam, LPARAM lParam) {
     if (std::wcscmp(className, L"#32770") == 0) {  // the system's dialog class
       t_watch->box = hwnd;
       WidenForCaption(hwnd, t_watch->caption);
+      if (t_watch->yesNo) SetWindowSubclass(hwnd, EscapeAnswersNo, 1, 0);
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -137,7 +152,7 @@ MessageResult ShowSystemMessageBox(const MessageBoxRequest& request, HWND owner)
   // or close); it comes to the front all the same.
   if (!owner) flags |= MB_SETFOREGROUND;
 
-  BoxWatch watch{Wide(request.caption), nullptr, t_watch};
+  BoxWatch watch{Wide(request.caption), request.buttons == MessageButtons::YesNo, nullptr, t_watch};
   t_watch = &watch;
   const Hook hook(SetWindowsHookExW(WH_CBT, WatchForBox, nullptr, GetCurrentThreadId()));
   const int cancel = request.buttons == MessageButtons::YesNo ? IDNO : IDOK;
