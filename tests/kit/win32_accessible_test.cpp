@@ -167,6 +167,16 @@ class Win32Accessibility : public ::testing::Test {
 TEST_F(Win32Accessibility, AReaderWalksTheControlsAndFindsThemWhereTheyAre) {
   EXPECT_EQ(Role(root.Get()), ROLE_SYSTEM_CLIENT);
   EXPECT_EQ(Name(root.Get()), "订单窗口");
+  // Above the client area: the system's object of the window, as for any window (Wine's answers
+  // little of what Windows' does, its role among it).
+  IDispatch* above = nullptr;
+  ASSERT_EQ(root->get_accParent(&above), S_OK);
+  ASSERT_NE(above, nullptr);
+  ComPtr<IAccessible> frameObject;
+  above->QueryInterface(__uuidof(IAccessible), frameObject.PutVoid());
+  above->Release();
+  ASSERT_TRUE(frameObject);
+  EXPECT_NE(frameObject.Get(), root.Get());
 
   struct Expected {
     const char16_t* control;
