@@ -508,7 +508,10 @@ void Win32AccessTree::Changed(const Control& control, AccessChange change) {
     if (found->second.object) found->second.object->Disconnect();
     byId_.erase(id);
     entries_.erase(found);
-    Notify(EVENT_OBJECT_DESTROY, id);
+    // Told from the message loop: a listener hooked into this process hears an event at once,
+    // inside the call, and would walk a tree whose containers are destroying their children.
+    if (IsWinEventHookInstalled(EVENT_OBJECT_DESTROY))
+      PostMessageW(hwnd_, kGoneMessage, 0, static_cast<LPARAM>(id));
     return;
   }
   AccessibleTree* seam = Seam();
@@ -547,6 +550,8 @@ void Win32AccessTree::Changed(const Control& control, AccessChange change) {
     Notify(EVENT_OBJECT_REORDER, above ? IdOf(*above) : CHILDID_SELF);
   }
 }
+
+void Win32AccessTree::AnnounceGone(LONG id) const { Notify(EVENT_OBJECT_DESTROY, id); }
 
 void Win32AccessTree::RunDefaultAction(LONG id) {
   AccessibleTree* seam = Seam();

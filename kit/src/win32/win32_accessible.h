@@ -30,8 +30,10 @@ class Win32AccessObject;
 
 class Win32AccessTree {
  public:
-  // Posted to the window to carry out a control's default action (wParam: the control's id).
+  // Posted to the window to carry out a control's default action (lParam: the control's id).
   static constexpr UINT kDefaultActionMessage = WM_APP + 2;
+  // Posted to the window to tell listeners that a control went (lParam: its id).
+  static constexpr UINT kGoneMessage = WM_APP + 3;
 
   // `scale`: the window's device pixels per logical one, as it is at the moment of the call.
   Win32AccessTree(HWND hwnd, NativeWindowEvents& events, AccessRole windowRole,
@@ -47,6 +49,8 @@ class Win32AccessTree {
   void Changed(const Control& control, AccessChange change);
   // The posted default action of the control with `id`, if it is still there.
   void RunDefaultAction(LONG id);
+  // The posted news that the control with `id` went.
+  void AnnounceGone(LONG id) const;
   // The window is going: every object is disconnected and none is made again.
   void Disconnect();
 

@@ -223,6 +223,9 @@ LRESULT Win32NativeWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETOBJECT:
       if (const LRESULT object = access_->OnGetObject(wParam, lParam)) return object;
       break;
+    case Win32AccessTree::kGoneMessage:
+      access_->AnnounceGone(static_cast<LONG>(lParam));
+      return 0;
     case Win32AccessTree::kDefaultActionMessage:
       // A click's handler may destroy this object: the last call.
       access_->RunDefaultAction(static_cast<LONG>(lParam));
