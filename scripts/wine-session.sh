@@ -87,6 +87,15 @@ start_display() {
 use_prefix() {  # folder, fonts|bare
   export WINEPREFIX="$PWD/$1"
   if [[ " ${prefixes[*]} " != *" $WINEPREFIX "* ]]; then prefixes+=("$WINEPREFIX"); fi
+  # A prefix made before Wine's 32-bit half was installed has no 32-bit system (syswow64 is
+  # empty), and Debian's wrapper then starts even Wine's own tools through the 32-bit loader,
+  # which fails in it ("could not load kernel32.dll"): such a prefix is made anew.
+  if [ -f "$WINEPREFIX/system.reg" ] && [ -x /usr/lib/wine/wine ] && linux_runs_32bit &&
+    [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+    log "making the Wine prefix $1 anew: it was made without Wine's 32-bit half"
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+  fi
   wineserver -p 2>/dev/null || true
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     log "creating the Wine prefix $1"
