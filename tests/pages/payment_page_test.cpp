@@ -129,8 +129,14 @@ TEST(PaymentPage, AStoreErrorWhilePollingClosesTheWindowAfterItsBox) {
   auto& host = w.world.host;
   w.world.store->SetEndpointReply("status", 200,
                                   R"({"code":404,"message":"订单不存在","data":{}})");
+  // The poll's answer waits until the QR code is shown: otherwise the payment's own last steps
+  // (the QR code's tab) race the close, and the order of the log is not the one under test.
+  w.world.store->SetStall("status", true);
   w.payment.StartPolling();
   auto task = w.Pay(pages::Payway::Wxpay);
+  ASSERT_TRUE(host.PumpUntil([&] { return task->Finished(); }));
+  EXPECT_EQ(host.TabOf(u"QRTablayout"), 1) << "the QR code was not shown";
+  w.world.store->SetStall("status", false);
   ASSERT_TRUE(host.PumpUntil([&] { return host.CountInLog("close") == 1; }))
       << "the window was never asked to close";
   ASSERT_EQ(host.BoxCount(), 1u);
@@ -138,7 +144,6 @@ TEST(PaymentPage, AStoreErrorWhilePollingClosesTheWindowAfterItsBox) {
   EXPECT_EQ(host.Boxes()[0].caption, u"发生错误");
   EXPECT_EQ(host.Log().back(), "close");
   EXPECT_EQ(w.world.state.pollingSuspended.load(), 1);
-  ASSERT_TRUE(host.PumpUntil([&] { return task->Finished(); }));
 }
 
 TEST(PaymentPage, BackToTheProductPageStopsThePolling) {
