@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 
 #include "download/connection_setup.h"
@@ -137,11 +138,15 @@ void CDownloader::ContinueTransfer() {
   if (finished_ || Stopped()) {
     return;
   }
-  // Reported before the transfer may go on: a transfer that then ends at once (an error
-  // answer) reports its end after this, never before.
-  SetState(download::TransferState::Resumed);
-  // The transfer's own thread applies this to its handle at its next progress callback.
-  paused_ = false;
+  {
+    // Reported before the transfer may go on: a transfer that then ends at once (an error
+    // answer) reports its end after this, never before. Both under the report lock, so that a
+    // start reported meanwhile sees the pause either still on or already lifted and reported.
+    std::lock_guard order(stateReportMutex_);
+    SetState(download::TransferState::Resumed);
+    // The transfer's own thread applies this to its handle at its next progress callback.
+    paused_ = false;
+  }
   WakeWaits();
 }
 

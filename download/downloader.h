@@ -103,6 +103,8 @@ class CDownloader {
   std::int32_t Index() const { return index_; }
   download::TransferState State() const { return state_.load(); }
   bool IsRunning() const { return running_.load(); }
+  // Held by the user's pause, whether or not its transfer has begun.
+  bool IsPaused() const { return paused_.load(); }
   // The file is done or failed: the only record of it. Set before that state is reported, which
   // happens once per object.
   bool IsFinished() const { return finished_.load(); }

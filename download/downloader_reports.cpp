@@ -129,6 +129,11 @@ void CDownloader::SetState(download::TransferState state) {
     // file once, and a row never shows "paused" or "continued" under its result). Recursive: a
     // callback may pause from inside a report.
     std::lock_guard order(stateReportMutex_);
+    if (state == download::TransferState::Started && paused_) {
+      // Paused before its transfer began (a pause that came while the first request was on its
+      // way): the transfer sets itself up and then holds, so its row keeps saying so.
+      state = download::TransferState::Paused;
+    }
     const bool ended = download::IsFinal(state) ? finished_.exchange(true) : finished_.load();
     if (!ended) {
       state_.exchange(state);

@@ -88,10 +88,10 @@ void TransferSet::StartAll() {
     }
     started_ = true;
     paused_ = false;
-    // A running transfer is always inside a task, so the files in tasks are all there is to
-    // continue.
+    // A paused transfer is always inside a task, so the files in tasks are all there is to
+    // continue; one paused while its first request was on its way is not running yet.
     for (Entry* entry : inTasks_) {
-      if (entry->downloader && entry->downloader->IsRunning()) {
+      if (entry->downloader && entry->downloader->IsPaused()) {
         toContinue.push_back(entry->downloader.get());
       }
     }
@@ -124,17 +124,19 @@ void TransferSet::StartAll() {
 
 void TransferSet::PauseAll() {
   owner_.Check("TransferSet::PauseAll");
-  std::vector<CDownloader*> running;
+  std::vector<CDownloader*> inTransfer;
   {
     std::lock_guard lock(mutex_);
     paused_ = true;
+    // Every file a task has taken, running or not yet: one whose first request is still on its
+    // way holds when its answer comes instead of running on under a paused list.
     for (Entry* entry : inTasks_) {
-      if (entry->downloader && entry->downloader->IsRunning()) {
-        running.push_back(entry->downloader.get());
+      if (entry->downloader && !entry->downloader->IsFinished()) {
+        inTransfer.push_back(entry->downloader.get());
       }
     }
   }
-  for (CDownloader* downloader : running) {
+  for (CDownloader* downloader : inTransfer) {
     downloader->Pause();  // a flag: the transfer's thread picks it up
   }
 }

@@ -179,6 +179,44 @@ TEST_F(TransferSetTest, AListRunsOnAFewTasksThatTakeItsFilesInTurn) {
   }
 }
 
+// A pause that comes while a file's first request still waits for its answer holds that file
+// too: the answer finds it paused, its row keeps saying so, and continue lets it finish whole.
+// (The store holds every file request until the pause is in.)
+TEST_F(TransferSetTest, APauseBeforeTheFirstAnswerHoldsTheFile) {
+  download::SetSaveFolder(dir_.Path().string());
+  const std::vector<download::TransferFile> files = {
+      {0, store_->FileUrl(CycleName(0)), CycleName(0), {}}};
+  store_->ClearRequests();
+  store_->SetStall("files", true);
+  const std::shared_ptr<void> lift(nullptr, [](void*) { store_->SetStall("files", false); });
+  SetDriver list(files, store_->CaFile(), download::TransferSet::DefaultRetryDelays());
+  list.Set().StartAll();
+  ASSERT_TRUE(list.PumpUntil([&] { return !store_->Requests().empty(); }, 10s))
+      << "the file was never asked for";
+  list.Set().PauseAll();
+  store_->SetStall("files", false);
+
+  const auto paused = [&] {
+    const auto states = list.States(0);
+    return std::count(states.begin(), states.end(), CDownloader::StatePaused);
+  };
+  // Once for the pause, once more when the answer is in and the transfer holds.
+  ASSERT_TRUE(list.PumpUntil([&] { return paused() >= 2; }, 10s))
+      << "the file was not held by the pause; its states: "
+      << testing::PrintToString(list.States(0));
+  list.PumpFor(500ms);  // bytes that got past the pause would show up here
+  EXPECT_EQ(list.ProgressSince(0, 0), 0u) << "bytes arrived under a paused list";
+  EXPECT_EQ(list.States(0).back(), CDownloader::StatePaused);
+
+  list.Set().StartAll();
+  ASSERT_TRUE(list.PumpUntil([&] { return list.AllFinishedReports() > 0; }, 30s))
+      << "the file did not finish after continue";
+  const auto states = list.States(0);
+  EXPECT_NE(std::find(states.begin(), states.end(), CDownloader::StateResumed), states.end());
+  EXPECT_EQ(states.back(), CDownloader::StateDone);
+  EXPECT_TRUE(EqualsGeneratedFile(dir_ / CycleName(0), CycleName(0), kCycleSize));
+}
+
 // A store mistake (two entries naming one file) and a full disk behind two files: every row still
 // ends, the first entry of the name downloads as if alone, and the disk is named once.
 TEST_F(TransferSetTest, RepeatedNamesAndAFullDiskEndEveryRowAndNameTheDiskOnce) {

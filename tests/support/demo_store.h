@@ -63,8 +63,8 @@ class DemoStore {
   void SetEndpointReply(const std::string& endpoint, int httpStatus, const std::string& body,
                         const nlohmann::json& headers = nlohmann::json::object(), int times = -1);
   void ClearEndpointReply(const std::string& endpoint);
-  // Holds every request of "create" or "status" unanswered while on; requests still held when the
-  // store stops are dropped without effect (no order is created).
+  // Holds every request of "create", "status" or "files" (any delivered file) unanswered while on;
+  // requests still held when the store stops are dropped without effect (no order is created).
   void SetStall(const std::string& endpoint, bool on);
 
   void MarkScanned(const std::string& orderSn);

@@ -71,9 +71,9 @@ class Controls {
   void SetReply(const std::string& endpoint, std::optional<EndpointReply> reply);
   std::optional<EndpointReply> TakeReply(const std::string& endpoint);
 
-  // A stalled endpoint ("create", "status") takes requests and answers none of them until the
-  // stall is lifted; a request held when the store stops is dropped unanswered, so a client that
-  // gave up on it never makes the store act on it.
+  // A stalled endpoint ("create", "status", or "files": every delivered file, HEAD included) takes
+  // requests and answers none of them until the stall is lifted; a request held when the store
+  // stops is dropped unanswered, so a client that gave up on it never makes the store act on it.
   void SetStall(const std::string& endpoint, bool on);
   // Waits while endpoint is stalled. False when the store is stopping: drop the request.
   bool WaitWhileStalled(const std::string& endpoint);

@@ -167,6 +167,8 @@ auto MakeSender(StoreService& service, std::shared_ptr<ByteSource> source, FileF
 
 void HandleFile(StoreService& service, const httplib::Request& req, httplib::Response& res) {
   service.controls.Record(req);
+  // Recorded first, so a test sees the request arrive while it is held.
+  if (!service.controls.WaitWhileStalled("files")) return;
   const std::string name = req.matches[1].str();
   const DeliveredFile* file = nullptr;
   for (const auto& candidate : service.scenario.files) {
