@@ -129,16 +129,21 @@ void CDownloader::SetState(download::TransferState state) {
     // file once, and a row never shows "paused" or "continued" under its result). Recursive: a
     // callback may pause from inside a report.
     std::lock_guard order(stateReportMutex_);
-    if (state == download::TransferState::Started && paused_) {
-      // Paused before its transfer began (a pause that came while the first request was on its
-      // way): the transfer sets itself up and then holds, so its row keeps saying so.
-      state = download::TransferState::Paused;
-    }
+    // Paused before its transfer began (a pause that came while the first request was on its
+    // way): the transfer sets itself up and then holds, so after the start its row says so
+    // again. Read before the report: a pause made from inside it reports itself.
+    const bool heldAtStart = state == download::TransferState::Started && paused_;
     const bool ended = download::IsFinal(state) ? finished_.exchange(true) : finished_.load();
     if (!ended) {
       state_.exchange(state);
       if (callback_ != nullptr) {
         callback_->OnStateChanged(index_, download::StateCode(state));
+      }
+      if (heldAtStart) {
+        state_.exchange(download::TransferState::Paused);
+        if (callback_ != nullptr) {
+          callback_->OnStateChanged(index_, download::StateCode(download::TransferState::Paused));
+        }
       }
     }
   }

@@ -200,7 +200,7 @@ TEST_F(TransferSetTest, APauseBeforeTheFirstAnswerHoldsTheFile) {
     const auto states = list.States(0);
     return std::count(states.begin(), states.end(), CDownloader::StatePaused);
   };
-  // Once for the pause, once more when the answer is in and the transfer holds.
+  // Once for the pause, once more after the start when the answer is in and the transfer holds.
   ASSERT_TRUE(list.PumpUntil([&] { return paused() >= 2; }, 10s))
       << "the file was not held by the pause; its states: "
       << testing::PrintToString(list.States(0));
