@@ -410,7 +410,10 @@ TEST(EndToEndScale, AnOrderOfTwoThousandFilesArrivesWhole) {
   const fs::path out = fs::path(E2E_OUT_DIR) / "scale";
   fs::remove_all(out);
 
-  ASSERT_EQ(Walk(store.get(), out, {"--no-pause", "--no-capture", "--timeout", "240"}), 0)
+  // The leak check at the client's own exit stays with the short walks (see the walkthrough).
+  ASSERT_EQ(Walk(store.get(), out,
+                 {"--no-pause", "--no-capture", "--timeout", "240", "--no-exit-leak-check"}),
+            0)
       << ReadFile(out / "stdout.txt");
   const auto boxes = Lines(out / "boxes.txt");
   ASSERT_FALSE(boxes.empty());

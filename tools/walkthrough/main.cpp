@@ -6,7 +6,7 @@
 //   tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause] [--timeout SECONDS]
 //                        [--empty-fingerprint] [--empty-user-id] [--skin FILE]
 //                        [--stop-at-product] [--measure-ui FILE] [--no-capture] [--keyboard]
-//                        [--stop-at-list]
+//                        [--stop-at-list] [--no-exit-leak-check]
 //
 // --keyboard walks with key presses only: Tab to each control, Enter to press it, Down in the
 // version combo (to another version), as someone who cannot use a mouse would.
@@ -20,6 +20,12 @@
 // longest and the 99th-percentile delay to FILE at the end, also when the client ends the process
 // itself; screenshots are then not taken either. When the client ends itself after the
 // end-of-downloads box, "download-ms N" gives the time since "开始下载" was pressed.
+//
+// In a sanitizer build the walk looks for leaks when the client ends the process itself (which
+// skips the normal check at exit); --no-exit-leak-check leaves that out. The leak checker stops
+// every thread to look at it, and with the dozens of transfer workers of a long order still up
+// its tracer now and then crashes ("Tracer caught signal 11", a fault of the checker, not a
+// finding); the walks of short orders keep the check.
 //
 // Exit code: the client's own (0, 1, 2, 3), or 4 when a step of the walk did not happen.
 #include <cmath>
@@ -96,6 +102,7 @@ int main(int argc, char** argv) {
   std::string skinFile;
   bool emptyFingerprint = false;
   bool emptyUserId = false;
+  bool exitLeakCheck = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -125,6 +132,8 @@ int main(int argc, char** argv) {
       options.keyboardOnly = true;
     else if (arg == "--stop-at-list")
       options.stopAtList = true;
+    else if (arg == "--no-exit-leak-check")
+      exitLeakCheck = false;
   }
   if (options.outDir.empty()) {
     std::cerr << "usage: tarnwick-walkthrough --out DIR [--save DIR] [--history] [--no-pause]\n";
@@ -170,7 +179,7 @@ int main(int argc, char** argv) {
       // No event has run yet, so the product cannot have replaced the loading page.
       frame.RenderToPng(outDir + "/1-loading.png");
     }
-    frame.SetProcessExit([walker, &frame, outDir, &writeUiReport](int code) {
+    frame.SetProcessExit([walker, &frame, outDir, &writeUiReport, exitLeakCheck](int code) {
       // The program ends here at once, right after the end-of-downloads box; the last page is
       // captured first (after the UI figures, which must not count the capture).
       if (walker->DownloadPressedAt() >= 0) {
@@ -185,7 +194,9 @@ int main(int argc, char** argv) {
 #if defined(__SANITIZE_ADDRESS__)
       // The client ends without unwinding; look for leaks now, while everything still in use
       // is reachable (a report lands in the output, which the end-to-end test checks).
-      __lsan_do_recoverable_leak_check();
+      if (exitLeakCheck) __lsan_do_recoverable_leak_check();
+#else
+      (void)exitLeakCheck;
 #endif
       std::cout.flush();
       std::_Exit(code);
