@@ -191,8 +191,12 @@ TEST(Polling, StoreErrorsCloseAndOtherRepliesAreIgnored) {
     FrameHarness h;
     ASSERT_TRUE(h.WaitForProductPage());
     h.Store().SetEndpointReply("status", 200, c.statusBody);
+    // The polls' answers wait until the QR code is shown: a closing answer could otherwise end
+    // the window before the test sees the code.
+    h.Store().SetStall("status", true);
     h.Click(u"ToWxpay");
     ASSERT_TRUE(PumpUntil([&] { return h.TabOf(u"QRTablayout") == 1; }));
+    h.Store().SetStall("status", false);
     if (c.closes) {
       ASSERT_TRUE(PumpUntil([&] { return !h.Frame().IsWindow(); }));
       ASSERT_EQ(h.Boxes().Count(), 1u);
