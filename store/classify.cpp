@@ -167,21 +167,6 @@ std::string DigestOf(const nlohmann::json& entry) {
 
 }  // namespace
 
-std::vector<FileEntry> ReadFileEntries(const nlohmann::json& files) {
-  std::vector<FileEntry> entries;
-  if (!files.is_array()) return entries;
-  entries.reserve(files.size());
-  std::int32_t index = 0;
-  for (const auto& entry : files) {
-    if (IsUsableFileEntry(entry)) {
-      entries.push_back({index, entry["name"].get<std::string>(), entry["file"].get<std::string>(),
-                         entry["url"].get<std::string>(), DigestOf(entry)});
-    }
-    ++index;
-  }
-  return entries;
-}
-
 std::vector<FileEntry> ReadFileEntries(nlohmann::json&& files) {
   std::vector<FileEntry> entries;
   if (!files.is_array()) return entries;
@@ -204,6 +189,11 @@ std::vector<FileEntry> ReadFileEntries(nlohmann::json&& files) {
   }
   files = nullptr;
   return entries;
+}
+
+std::vector<FileEntry> ReadFileEntries(const nlohmann::json& files) {
+  // Only tests and the fuzzer keep their document; the client reads the list it owns.
+  return ReadFileEntries(nlohmann::json(files));
 }
 
 }  // namespace store
