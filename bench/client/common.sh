@@ -1,6 +1,6 @@
 # Shared by the client's benchmarks (sourced): a scratch folder removed at the end, the demo
 # store started below the client's priority, and a display of the benchmark's own.
-# Expects $store (the demo store's path).
+# Expects $store (the demo store's path) and $root (the source tree).
 
 work=$(mktemp -d /tmp/tarnwick-client-bench-XXXXXX)
 store_pid=""
@@ -42,3 +42,14 @@ else
   in_display() { QT_QPA_PLATFORM=offscreen "$@"; }
 fi
 
+write_order_scenario() {  # out count digits size: the sample store selling one order of count files
+  python3 - "$root/tools/demo-store/scenarios/sample.json" "$1" "$2" "$3" "$4" <<'PY'
+import json, sys
+scenario = json.load(open(sys.argv[1], encoding="utf-8"))
+count, digits, size = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+scenario["files"] = [{"name": f"第{i + 1}部分", "file": f"part{i + 1:0{digits}d}.bin", "size": size}
+                     for i in range(count)]
+scenario["behaviour"]["auto_pay_seconds"] = 0
+json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
+PY
+}

@@ -37,15 +37,7 @@ source "$here/common.sh"
 
 list_files=${TARNWICK_LIST_ORDER_FILES:-100000}
 echo "download page: an order of $list_files files opened and started, $runs walks ($display)..."
-python3 - "$root/tools/demo-store/scenarios/sample.json" "$work/list-order.json" "$list_files" <<'PY'
-import json, sys
-scenario = json.load(open(sys.argv[1], encoding="utf-8"))
-count = int(sys.argv[3])
-scenario["files"] = [{"name": f"第{i + 1}部分", "file": f"part{i + 1:06d}.bin", "size": 1024}
-                     for i in range(count)]
-scenario["behaviour"]["auto_pay_seconds"] = 0
-json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
-PY
+write_order_scenario "$work/list-order.json" "$list_files" 6 1024
 for run in $(seq 1 "$runs"); do
   walk="$work/list-walk-$run"
   start_store "$work/list-order.json" "$walk-store"

@@ -170,15 +170,7 @@ PY
 # ---- an order of 2,000 small files through the real window ----
 big_files=${TARNWICK_BIG_ORDER_FILES:-2000}
 echo "download: an order of $big_files files x 64 KiB through the client ($display)..."
-python3 - "$root/tools/demo-store/scenarios/sample.json" "$work/big-order.json" "$big_files" <<'PY'
-import json, sys
-scenario = json.load(open(sys.argv[1], encoding="utf-8"))
-count = int(sys.argv[3])
-scenario["files"] = [{"name": f"第{i + 1}部分", "file": f"part{i + 1:04d}.bin", "size": 65536}
-                     for i in range(count)]
-scenario["behaviour"]["auto_pay_seconds"] = 0
-json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
-PY
+write_order_scenario "$work/big-order.json" "$big_files" 4 65536
 measured_walk "$work/big-order.json" "$work/big-walk" "$big_files" 65536 --no-pause --no-capture
 python3 - "$work/big-walk" "$figures/big-order.json" "$big_files" <<'PY'
 import json, re, sys
