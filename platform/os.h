@@ -4,8 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// The program's arguments (argv[0] first) in UTF-8, the path encoding. Windows hands main() its
+// arguments in the ANSI code page, where a folder such as "我的 游戏" can arrive mangled or as
+// '?': there they are read again from the wide command line. Elsewhere argv as it is.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Full path of the running executable (/proc/self/exe); empty when it cannot be read.
 std::string ModulePath();

@@ -49,6 +49,10 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 bool LowerCurrentThreadPriority() {
   // On Linux a nice value set for a thread id applies to that thread alone.
   const auto tid = static_cast<id_t>(::syscall(SYS_gettid));

@@ -2,7 +2,10 @@
 // in the path encoding (UTF-8, kPathCodePage) and reach the wide system calls as UTF-16, so
 // names outside the ANSI code page work.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,21 @@ bool PathExists(const std::string& path) { return Attributes(path).has_value(); 
 bool IsDirectory(const std::string& path) {
   const auto data = Attributes(path);
   return data && (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  struct LocalRelease {
+    void operator()(LPWSTR* block) const { LocalFree(block); }
+  };
+  const std::unique_ptr<LPWSTR, LocalRelease> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!wide || count != argc) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    arguments.push_back(ToUtf8(reinterpret_cast<const char16_t*>(wide.get()[i])));
+  }
+  return arguments;
 }
 
 bool LowerCurrentThreadPriority() {

@@ -42,11 +42,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/frame_wnd.h"
 #include "app/startup.h"
 #include "download/save_folder.h"
 #include "kit/kit.h"
+#include "platform/os.h"
 #include "platform/text.h"
 #include "tools/walkthrough/driver.h"
 #include "tools/walkthrough/measure.h"
@@ -92,12 +94,19 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
+std::filesystem::path PathFromUtf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   walkthrough::MillisecondsSinceProcessStart();  // fixes the fallback's origin early
   walkthrough::DriverOptions options;
   std::string measureUiFile;
+  // The save folder in UTF-8 (it may be a buyer's "我的 游戏"; Windows' argv would hold it in the
+  // ANSI code page).
+  const std::vector<std::string> utf8Arguments = platform::ProgramArguments(argc, argv);
   std::string saveDir;
   std::string skinFile;
   bool emptyFingerprint = false;
@@ -108,8 +117,8 @@ int main(int argc, char** argv) {
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (arg == "--out")
       options.outDir = next();
-    else if (arg == "--save")
-      saveDir = next();
+    else if (arg == "--save" && i + 1 < argc)
+      saveDir = utf8Arguments[static_cast<std::size_t>(++i)];
     else if (arg == "--history")
       options.fromHistory = true;
     else if (arg == "--no-pause")
@@ -141,8 +150,9 @@ int main(int argc, char** argv) {
   }
   if (options.stopAtProduct || !measureUiFile.empty()) options.capture = false;
   std::filesystem::create_directories(options.outDir);
-  if (saveDir.empty()) saveDir = options.outDir + "/downloads";
-  std::filesystem::create_directories(saveDir);
+  const std::filesystem::path savePath =
+      saveDir.empty() ? std::filesystem::path(options.outDir) / "downloads" : PathFromUtf8(saveDir);
+  std::filesystem::create_directories(savePath);
 
   kit::Application application(argc, argv);
   kit::SetMessageBoxPresenter(std::make_shared<LoggingPresenter>(options.outDir + "/boxes.txt"));
@@ -170,7 +180,8 @@ int main(int argc, char** argv) {
   bool walked = false;
   sources.onMainWindowCreated = [&] {
     CFrameWnd& frame = CFrameWnd::Instance();
-    download::SetSaveFolder(std::filesystem::absolute(saveDir).string());
+    const std::u8string folder = std::filesystem::absolute(savePath).u8string();
+    download::SetSaveFolder(std::string(folder.begin(), folder.end()));
     frame.UpdateFreeSpace();
     driver = std::make_unique<walkthrough::Driver>(frame, options);
     walkthrough::Driver* walker = driver.get();
