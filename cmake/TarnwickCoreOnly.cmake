@@ -26,7 +26,7 @@ if(TARNWICK_WINDOWS_DEPS)
   add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
   target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE
                              ${CMAKE_BINARY_DIR}/host-headers)
-  list(APPEND core_modules store download)
+  list(APPEND core_modules net store download)
 endif()
 
 if(TARNWICK_BUILD_TESTS)

@@ -3,6 +3,8 @@
 #include "download/curl_resources.h"
 #include "download/local_files.h"
 #include "exec/per_thread.h"
+#include "net/network_limits.h"
+#include "net/proxy.h"
 #include "platform/files.h"
 
 #include <openssl/err.h>
@@ -22,7 +24,6 @@ namespace download {
 namespace {
 
 constexpr long kMaxRedirects = 5;
-constexpr long kConnectTimeoutSeconds = 120;
 constexpr const char* kWebProtocols = "http,https";
 constexpr const char* kSecureProtocols = "https";
 
@@ -214,7 +215,12 @@ void ConfigureConnection(CURL* handle, const std::string& url, const std::string
   // such a hop with CURLE_UNSUPPORTED_PROTOCOL, and the row fails. http to https stays allowed.
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
                    IsHttpsUrl(url) ? kSecureProtocols : kWebProtocols);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  // A server (or proxy) that takes longer than this to connect is not coming: the retries wait
+  // and try again instead of hanging on one connection for minutes.
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(net::kNetworkLimits.connect.count()));
+  // Files go through the same proxy as the store's requests, as the system sets it.
+  net::ApplyProxy(handle, net::ProxyFor(url));
   // Verification stays on; the CAs come from the trust store installed below, so libcurl need
   // not read a bundle of its own for every connection.
   const SystemCas system = FindSystemCas();

@@ -1,14 +1,17 @@
 #include "store/endpoints.h"
 
 #include "store/classify.h"
+#include "store/tries.h"
 
 namespace store {
 
 Reply FetchProductReply(const RequestFrame& frame, const std::string& hwid,
-                        const std::string& fingerprint, const CancelToken* cancel) {
+                        const std::string& fingerprint, const CancelToken* cancel,
+                        std::chrono::milliseconds totalTimeout) {
   StoreRequest request;
   request.method = Method::Post;
   request.path = "/game";
+  request.totalTimeout = totalTimeout;
   request.form = {{"hwid", hwid}, {"verify", fingerprint}, {"gameid", kGameId}};
   return SendStoreRequest(frame, request, cancel);
 }
@@ -23,7 +26,8 @@ Reply CreateOrderReply(const RequestFrame& frame, const std::string& hwid, std::
                   {"pluginid", std::to_string(pluginid)},
                   {"payby", payby},
                   {"gameid", kGameId}};
-  return SendStoreRequest(frame, request, cancel);
+  return SendWithTries([&] { return SendStoreRequest(frame, request, cancel); },
+                       TryPlan{.tries = 3, .repeatSent = false}, frame.limits, cancel);
 }
 
 Reply FetchOrderStatus(const RequestFrame& frame, const std::string& orderSn,
@@ -35,9 +39,16 @@ Reply FetchOrderStatus(const RequestFrame& frame, const std::string& orderSn,
   return SendStoreRequest(frame, request, cancel);
 }
 
+Reply FetchOrderStatusWithTries(const RequestFrame& frame, const std::string& orderSn,
+                                const CancelToken* cancel) {
+  return SendWithTries([&] { return FetchOrderStatus(frame, orderSn, cancel); }, TryPlan{},
+                       frame.limits, cancel);
+}
+
 Reply FetchQrImageReply(const RequestFrame& frame, const std::string& qrUrl,
                         const CancelToken* cancel) {
-  return FetchAbsoluteUrl(frame, qrUrl, cancel);
+  return SendWithTries([&] { return FetchAbsoluteUrl(frame, qrUrl, cancel); }, TryPlan{},
+                       frame.limits, cancel);
 }
 
 std::optional<std::string> FetchQrImage(const RequestFrame& frame, const std::string& qrUrl,

@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
+#include "net/proxy.h"
 #include "store/user_agent.h"
 
 namespace store {
@@ -18,6 +20,12 @@ struct EasyCleanup {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+
+Reply Cancelled() {
+  Reply reply;
+  reply.cancelled = true;
+  return reply;
+}
 
 void EnsureCurlInitialised() {
   static std::once_flag once;
@@ -51,7 +59,7 @@ void RestrictToHttps(CURL* curl) {
 
 Reply Perform(const RequestFrame& frame, const std::string& url, const std::string* formBody,
               std::chrono::milliseconds totalTimeout, const CancelToken* cancel) {
-  if (cancel != nullptr && cancel->IsCancelled()) return {};
+  if (cancel != nullptr && cancel->IsCancelled()) return Cancelled();
   EnsureCurlInitialised();
   EasyHandle curl(curl_easy_init());
   if (!curl) return {};
@@ -60,8 +68,16 @@ Reply Perform(const RequestFrame& frame, const std::string& url, const std::stri
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, frame.userAgent.c_str());
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeout.count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeout.count()));
+  const net::NetworkLimits& limits = frame.limits;
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+  const std::chrono::milliseconds whole = totalTimeout.count() > 0 ? totalTimeout : limits.wholeTry;
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(whole.count()));
+  // A stall: less than one byte a second for the stall limit ends the try.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                   std::max(1L, static_cast<long>(limits.stall.count() / 1000)));
+  const net::ProxyChoice proxy = net::ProxyFor(url, frame.proxy);
+  net::ApplyProxy(h, proxy);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!frame.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, frame.caFile.c_str());
@@ -90,10 +106,20 @@ Reply Perform(const RequestFrame& frame, const std::string& url, const std::stri
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<CancelToken*>(cancel));
 
-  if (curl_easy_perform(h) != CURLE_OK) return {};
+  const CURLcode result = curl_easy_perform(h);
+  if (result != CURLE_OK) {
+    if (cancel != nullptr && cancel->IsCancelled()) return Cancelled();
+    Reply failed;
+    failed.cause = net::ClassifyNetworkFailure(h, result, proxy.ViaProxy());
+    failed.notSent = net::FailedBeforeSending(h, result);
+    return failed;
+  }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  return {status, std::move(body)};
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
 }
 
 }  // namespace
