@@ -67,6 +67,7 @@ void CFrameWnd::BeginShutdown() {
   // once closing is set, and an unreachable or silent store would otherwise hold the joins (and
   // the queue's stop) for minutes or for ever. Every request of the window takes this token.
   cancel_.Cancel();
+  product_.AbandonFetch();
   payment_.WakePolling();
 }
 
@@ -89,6 +90,7 @@ void CFrameWnd::InitWindow() {
   kit::PaintManager& paint = GetPaintManager();
   closeBtn_ = paint.FindControl(skin::kCloseButton);
   minBtn_ = paint.FindControl(skin::kMinimiseButton);
+  loading_.SetOnGivenUp([this] { product_.AbandonFetch(); });
   loading_.Start();
   payment_.StartPolling();
   product_.StartFetch();

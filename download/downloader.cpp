@@ -11,6 +11,7 @@
 #include "download/probe.h"
 #include "download/progress_text.h"
 #include "download/save_folder.h"
+#include "net/proxy.h"
 #include "platform/files.h"
 
 namespace {
@@ -361,6 +362,7 @@ bool CDownloader::FinishTransfer(CURLcode result, bool fileClosed) {
   if (result != CURLE_OK || status < 200 || status > 206) {
     // Every error of a running transfer counts as failed (the row finishes); after a stop the
     // report is suppressed so that 500 stays the last word.
+    NoteNetworkCause(result);
     Fail(download::ClassifyFailure(result, status, 0).reason);
     return false;
   }
@@ -440,11 +442,25 @@ bool CDownloader::MoveToFinalName() {
 void CDownloader::Fail(download::TransferFailure why) {
   partialLock_.Release();
   failure_ = why;
+  if (!Stopped() && !finished_.load()) ReportBytesOnDisk();
   SetState(download::TransferState::Failed);
 }
 
+void CDownloader::NoteNetworkCause(CURLcode result) {
+  if (result == CURLE_OK || handle_ == nullptr) return;
+  networkCause_ = net::ClassifyNetworkFailure(handle_, result, net::ProxyFor(url_).ViaProxy());
+}
+
 void CDownloader::FailOnFileError(int error) {
-  Fail(download::ClassifyFailure(CURLE_OK, 0, error).reason);
+  download::TransferFailure why = download::ClassifyFailure(CURLE_OK, 0, error).reason;
+  // "The folder cannot be written" is advice about the folder: when the folder takes new files,
+  // the fault is this file's (a directory of its name, a read-only or locked file).
+  if (why == download::TransferFailure::FolderUnwritable &&
+      (download::IsExistingDirectory(FinalPath()) ||
+       download::IsExistingDirectory(TemporaryPath()) || download::FolderTakesNewFiles(folder_))) {
+    why = download::TransferFailure::FileInTheWay;
+  }
+  Fail(why);
 }
 
 void CDownloader::Pause() {

@@ -32,6 +32,7 @@
 #include "download/transfer_failure.h"
 #include "download/transfer_state.h"
 #include "download/transfer_waits.h"
+#include "net/network_cause.h"
 #include "platform/file_lock.h"
 
 class CDownloader {
@@ -118,6 +119,9 @@ class CDownloader {
   // Why the file last failed (None while it has not): whether trying again may help, or what
   // the user has to fix. Set before the report of 600.
   download::TransferFailure Failure() const { return failure_.load(); }
+  // For a file that failed on the network: why no answer came (name, proxy, certificate,
+  // time-out), in the words the store's boxes use too. Set before the report of 600.
+  net::NetworkCause NetworkCause() const { return networkCause_.load(); }
   // The save folder this file is written to, as the transfer uses it; read it after a report of
   // the transfer's thread (it is set before the first one).
   const std::string& Folder() const { return folder_; }
@@ -185,6 +189,10 @@ class CDownloader {
   void ReportProgress(std::int64_t announced, std::int64_t receivedNow);
   // A write that waited for the speed cap reports progress itself when none came for a while.
   void ReportWhileCapped();
+  // The bytes a failed file leaves in its partial file, as its last progress report.
+  void ReportBytesOnDisk();
+  // Notes why a request that ended with result reached no answer.
+  void NoteNetworkCause(CURLcode result);
   // Reports the state; a second final state of the object is never reported.
   void SetState(download::TransferState state);
   void Fail(download::TransferFailure why);
@@ -221,6 +229,7 @@ class CDownloader {
   std::atomic<bool> busy_{false};
   std::atomic<bool> finished_{false};
   std::atomic<download::TransferFailure> failure_{download::TransferFailure::None};
+  std::atomic<net::NetworkCause> networkCause_{net::NetworkCause::None};
   // Held across each state report (SetState), from whichever thread makes it.
   std::recursive_mutex stateReportMutex_;
   // Closed by Stop: nothing is reported afterwards, and the transfer's waits and requests end.
@@ -246,5 +255,8 @@ class CDownloader {
   download::ResponseRecord response_;
   download::ProbeFreeStart probeFree_;
   download::DigestCheck digest_;
+  // The user paused the request now ending (transfer's thread): a connection the server dropped
+  // while it was held is resumed at once, without a retry's wait or its report.
+  bool pausedDuringTry_ = false;
   static constexpr std::chrono::milliseconds kCappedReportSpacing{100};
 };

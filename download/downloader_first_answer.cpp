@@ -86,6 +86,7 @@ bool CDownloader::StartWithoutProbe() {
   if (failure_.load() == download::TransferFailure::None) {
     failure_ = download::ClassifyFailure(result, status, 0).reason;
   }
+  NoteNetworkCause(result);
   ShowSizeFailure();
   Fail(failure_.load());
   return false;

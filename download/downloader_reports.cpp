@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "download/downloader.h"
+#include "download/local_files.h"
 #include "download/progress_text.h"
 #include "download/transfer_state.h"
 
@@ -69,7 +70,8 @@ int CDownloader::OnProgressTick(void* object, curl_off_t announced, curl_off_t r
     return 1;  // stopped by the teardown: libcurl aborts the transfer
   }
   self->ApplyPauseRequest();
-  if (self->paused_ || receivedNow < 1) {
+  // A resumed file reports its bytes on disk before the first new ones arrive.
+  if (self->paused_ || (receivedNow < 1 && self->resumeOffset_.load() <= 0)) {
     return 0;
   }
   // An answer without a length still shows what has arrived (announced 0: bytes and speed).
@@ -97,26 +99,46 @@ void CDownloader::ApplyPauseRequest() {
   }
   // Noted first: continuing may deliver buffered data (and callbacks) from inside the call.
   response_.handlePaused = wanted;
+  if (wanted) {
+    // A server may drop a connection held for long; the failure that follows is the pause's.
+    pausedDuringTry_ = true;
+  }
   curl_easy_pause(handle_, wanted ? CURLPAUSE_RECV : CURLPAUSE_CONT);
 }
 
 void CDownloader::ReportProgress(std::int64_t announced, std::int64_t receivedNow) {
   const std::int64_t offset = resumeOffset_;
+  // The whole file's figures: the bytes before the resume offset are on disk as much as the
+  // new ones, and a bar that restarted at 0 on every resume would tell the user otherwise.
+  const std::int64_t remote = remoteSize_;
+  const std::int64_t total = announced > 0 ? offset + announced : (remote > 0 ? remote : 0);
   response_.received = offset + receivedNow;
-  response_.total = offset + announced;
+  response_.total = total;
   response_.lastReport = download::RecentSpeed::Clock::now();
   const double bytesPerSecond = response_.speed.Add(receivedNow, response_.lastReport);
   if (callback_ != nullptr && reports_.Enter()) {
-    // The callback carries the figures as the list computes with them: as doubles.
-    const auto announcedBytes = static_cast<double>(announced);
-    const auto receivedBytes = static_cast<double>(receivedNow);
+    // The callback carries the figures as the list computes with them: as doubles. The bar
+    // shows what was written, not what libcurl holds for a write still to come.
+    const auto totalBytes = static_cast<double>(total);
+    const auto writtenBytes = static_cast<double>(offset + response_.bodyBytes);
     callback_->OnProgress(
-        index_, announcedBytes, receivedBytes,
-        announced > 0 ? download::RemainingTimeText(announcedBytes, receivedBytes, bytesPerSecond)
-                      : std::u16string(),
+        index_, totalBytes, writtenBytes,
+        total > 0 ? download::RemainingTimeText(totalBytes, writtenBytes, bytesPerSecond)
+                  : std::u16string(),
         bytesPerSecond);
     reports_.Leave();
   }
+}
+
+void CDownloader::ReportBytesOnDisk() {
+  // A failed or stopped file's bar shows what it leaves on disk, and no speed.
+  if (callback_ == nullptr || !reports_.Enter()) return;
+  const std::int64_t onDisk = download::RegularFileSize(TemporaryPath()).value_or(0);
+  const std::int64_t remote = remoteSize_;
+  const std::int64_t total = remote > 0 ? remote : response_.total.load();
+  callback_->OnProgress(index_, static_cast<double>(total), static_cast<double>(onDisk),
+                        std::u16string(), 0.0);
+  reports_.Leave();
 }
 
 void CDownloader::SetState(download::TransferState state) {

@@ -2,6 +2,7 @@
 // curl_easy_perform and the final report; pause, continue and stop reach the wait through
 // WakeWaits from other threads.
 #include <cstdio>
+#include <utility>
 
 #include "download/downloader.h"
 #include "download/local_files.h"
@@ -40,7 +41,10 @@ std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
       longestPartial = *length;
       attempt = 0;
     }
-    if (++attempt > attempts) {
+    // A connection the user held paused may have been dropped by the server meanwhile: that is
+    // the pause's doing, not a failure, so the rest is asked for at once and no try is counted.
+    const bool afterPause = std::exchange(pausedDuringTry_, false);
+    if (!afterPause && ++attempt > attempts) {
       break;
     }
     const std::int64_t remote = remoteSize_;
@@ -50,7 +54,7 @@ std::optional<CURLcode> CDownloader::RetryTransientFailures(CURLcode result) {
       response_.total = remote;
       return CURLE_OK;
     }
-    if (!WaitBeforeRetry(attempt)) {
+    if (!afterPause && !WaitBeforeRetry(attempt)) {
       break;
     }
     // The next try asks for the rest only while the server still has the version the partial

@@ -1,5 +1,8 @@
 #include "download/local_files.h"
 
+#include <cstdio>
+#include <random>
+
 #include "platform/files.h"
 #include "platform/os.h"
 
@@ -74,6 +77,18 @@ std::optional<std::int64_t> RegularFileSize(const std::string& path) {
 bool IsExistingDirectory(const std::string& path) { return platform::IsDirectory(path); }
 
 bool RemoveRegularFile(const std::string& path) { return platform::RemoveFile(path); }
+
+bool FolderTakesNewFiles(const std::string& folder) {
+  // A random name, so that neither a download nor another copy of the program meets it.
+  const std::string probe =
+      JoinFolderAndName(folder.empty() ? std::string(".") : folder,
+                        ".tarnwick-write-test-" + std::to_string(std::random_device{}()) + ".tmp");
+  std::FILE* file = platform::OpenFile(probe, "wb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  platform::RemoveFile(probe);
+  return true;
+}
 
 void CreateDirectoryChain(const std::string& path) {
   for (std::size_t i = 0; i < path.size(); ++i) {

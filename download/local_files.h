@@ -29,6 +29,10 @@ std::optional<std::int64_t> RegularFileSize(const std::string& path);
 
 bool IsExistingDirectory(const std::string& path);
 
+// Whether a new file can be made in folder right now: tried with a file of its own, made and
+// removed at once. For telling, after a failed write, the folder's fault from one file's.
+bool FolderTakesNewFiles(const std::string& folder);
+
 // Removes a regular file (never a directory); true when nothing is left at the path.
 bool RemoveRegularFile(const std::string& path);
 

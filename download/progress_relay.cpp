@@ -23,12 +23,14 @@ bool ProgressRelay::PushProgress(TransferEvent event) {
   return false;  // progress waits for the periodic drain
 }
 
-bool ProgressRelay::PushState(std::int32_t index, int code, TransferFailure failure) {
+bool ProgressRelay::PushState(std::int32_t index, int code, TransferFailure failure,
+                              net::NetworkCause cause) {
   TransferEvent event;
   event.kind = TransferEvent::Kind::State;
   event.index = index;
   event.code = code;
   event.failure = failure;
+  event.cause = cause;
   return PushOther(std::move(event));
 }
 

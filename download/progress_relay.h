@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "download/transfer_failure.h"
+#include "net/network_cause.h"
 
 namespace download {
 
@@ -28,9 +29,10 @@ struct TransferEvent {
   double announced = 0.0;  // Progress
   double received = 0.0;
   double speed = 0.0;
-  std::u16string remaining;                         // Progress: remaining time
-  EngineBox box = EngineBox::SizeUnknown;           // Box: which one the page shows
-  TransferFailure failure = TransferFailure::None;  // State of a failed file: why it failed
+  std::u16string remaining;                           // Progress: remaining time
+  EngineBox box = EngineBox::SizeUnknown;             // Box: which one the page shows
+  TransferFailure failure = TransferFailure::None;    // State of a failed file: why it failed
+  net::NetworkCause cause = net::NetworkCause::None;  // ... and, on the network, the cause
 };
 
 class ProgressRelay {
@@ -43,7 +45,8 @@ class ProgressRelay {
   // Each returns true when the caller should ask the UI thread for an immediate drain (the first
   // report other than progress since the last drain); progress waits for the periodic drain.
   bool PushProgress(TransferEvent event);
-  bool PushState(std::int32_t index, int code, TransferFailure failure = TransferFailure::None);
+  bool PushState(std::int32_t index, int code, TransferFailure failure = TransferFailure::None,
+                 net::NetworkCause cause = net::NetworkCause::None);
   bool PushRetry(std::int32_t index, int attempt, int attempts);
   bool PushBox(std::int32_t index, EngineBox box);
 

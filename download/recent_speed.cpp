@@ -8,7 +8,8 @@ void RecentSpeed::Restart(Clock::time_point now) {
 }
 
 double RecentSpeed::Add(std::int64_t received, Clock::time_point now) {
-  if (samples_.empty()) {
+  if (samples_.empty() || now - samples_.back().at > kGap) {
+    samples_.clear();
     samples_.push_back({now, received});
     return 0.0;
   }

@@ -17,11 +17,14 @@ class RecentSpeed {
   static constexpr std::chrono::milliseconds kWindow{3000};
   // Samples closer together than this are not kept: the window holds a dozen at most.
   static constexpr std::chrono::milliseconds kSpacing{250};
+  // No figure for this long (a pause, a laptop's sleep, a wait): the window starts again at the
+  // next one instead of averaging the gap into the speed.
+  static constexpr std::chrono::milliseconds kGap{2000};
 
   // A new request begins at now, with nothing received.
   void Restart(Clock::time_point now);
   // The bytes the request has received by now; returns the speed in bytes per second (0 until
-  // time has passed).
+  // time has passed, and again right after a gap).
   double Add(std::int64_t received, Clock::time_point now);
 
  private:

@@ -81,6 +81,17 @@ FailureClass ClassifyFailure(CURLcode result, long httpStatus, int osError) {
   }
 }
 
+bool NewRunMayHelp(TransferFailure reason) {
+  switch (reason) {
+    case TransferFailure::Refused:
+    case TransferFailure::NameTooLong:
+    case TransferFailure::DigestMismatch:
+      return false;
+    default:
+      return true;
+  }
+}
+
 bool NeedsTheUser(TransferFailure reason) {
   return reason == TransferFailure::DiskFull || reason == TransferFailure::FolderUnwritable;
 }

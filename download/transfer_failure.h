@@ -17,6 +17,8 @@ enum class TransferFailure {
   NameTooLong,       // the name (or the path through the save folder) is longer than the file
                      // system holds
   InUse,             // another copy of the program is writing this file's partial file
+  FileInTheWay,      // the folder is writable but this file's name is not: a directory of that
+                     // name, a read-only or locked file
 };
 
 struct FailureClass {
@@ -34,6 +36,10 @@ FailureClass ClassifyFailure(CURLcode result, long httpStatus, int osError);
 
 // A failure that only the user can fix (and that the download list tells them about once).
 bool NeedsTheUser(TransferFailure reason);
+
+// A failure that a later run may not meet again (the network comes back, the disk is cleared,
+// the other copy ends); a refusal or a name the disk cannot hold stays.
+bool NewRunMayHelp(TransferFailure reason);
 
 // The message boxes the engine asks its page to show; the page words them.
 enum class EngineBox {

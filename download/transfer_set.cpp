@@ -214,6 +214,8 @@ TransferSet::Drained TransferSet::Drain(ProgressRelay::Clock::time_point now) {
     allFinishedReported_ = true;
     drained.allFinished = true;
     drained.anyFailed = anyFailed_.load();
+    drained.allFailed = failedCount_.load() >= finished_.Files();
+    drained.newRunMayHelp = newRunMayHelp_.load();
   }
   return drained;
 }
@@ -223,22 +225,26 @@ void TransferSet::OnHeaderLine(int, std::string) {}
 void TransferSet::OnStateChanged(int index, int code) {
   bool finishedLast = false;
   TransferFailure failure = TransferFailure::None;
+  net::NetworkCause cause = net::NetworkCause::None;
   // A downloader reports done or failed once; the counter counts those reports.
   if (IsFinishingState(code)) {
     auto found = entries_.find(index);
     if (found != entries_.end()) {
       if (code == CDownloader::StateFailed) {
         anyFailed_ = true;
+        ++failedCount_;
         // The report comes from the file's downloader, on the thread that made it.
         if (const CDownloader* downloader = found->second->downloader.get()) {
           failure = downloader->Failure();  // set before the report
+          cause = downloader->NetworkCause();
+          if (NewRunMayHelp(failure)) newRunMayHelp_ = true;
           NoteDiskProblem(*downloader);
         }
       }
       finishedLast = finished_.FinishOne();
     }
   }
-  bool drainNow = relay_.PushState(index, code, failure);
+  bool drainNow = relay_.PushState(index, code, failure, cause);
   if (finishedLast) {
     allFinished_ = true;  // after the state went into the relay, so the same drain carries both
     drainNow = true;

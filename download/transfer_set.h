@@ -74,6 +74,10 @@ class TransferSet final : public CDownloaderCallback {
     // report of the files came out in this drain or an earlier one.
     bool allFinished = false;
     bool anyFailed = false;  // with allFinished: some file ended failed
+    bool allFailed = false;  // with allFinished: every file of the list ended failed
+    // With allFinished: some failure is one a new run may well not meet (the network, the
+    // disk, a file in the way, another copy): only then is reopening worth suggesting.
+    bool newRunMayHelp = false;
     // The first disk problem of the set's life, handed out once: one box per run names it.
     std::optional<DiskProblem> diskProblem;
   };
@@ -165,6 +169,8 @@ class TransferSet final : public CDownloaderCallback {
   std::atomic<std::size_t> size_{0};
   FinishedCounter finished_;
   std::atomic<bool> anyFailed_{false};
+  std::atomic<std::int32_t> failedCount_{0};
+  std::atomic<bool> newRunMayHelp_{false};
   std::atomic<bool> allFinished_{false};
   bool allFinishedReported_ = false;  // UI thread
   std::atomic<bool> started_{false};

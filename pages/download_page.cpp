@@ -10,6 +10,7 @@
 #include "download/save_folder.h"
 #include "kit/kit.h"
 #include "pages/failure_texts.h"
+#include "pages/network_texts.h"
 #include "pages/skin_names.h"
 #include "pages/store_text.h"
 #include "platform/os.h"
@@ -191,14 +192,14 @@ void DownloadPage::FetchFileList() {
     }
   });
   store::Reply reply =
-      store::FetchOrderStatus(ctx_.requestFrame, ctx_.state.OrderSn(), &ctx_.cancel);
+      store::FetchOrderStatusWithTries(ctx_.requestFrame, ctx_.state.OrderSn(), &ctx_.cancel);
   if (ctx_.state.closing.load() != 0) {
     return;  // the request was cut short by the quit; nobody is left to tell
   }
   store::StatusResult result = store::ClassifyStatusReply(reply);
   if (result.outcome == store::StatusOutcome::Unusable &&
       result.unusable == store::UnusableReason::Transport) {
-    ctx_.host.Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
+    ctx_.host.Box(NetworkFailureText(reply.cause), u"发生错误", kit::MessageIcon::Error);
   } else if (IsDeliverableOrder(result)) {
     reply = {};  // the reply's text is not held beside the list made from it
     BuildFileList(std::move(result.files));
@@ -274,7 +275,8 @@ void DownloadPage::OpenFolder(const std::string& folder) {
   kit::OpenWithShell(platform::ToWide(shown, platform::kPathCodePage));
 }
 
-void DownloadPage::RunAllFinishedSequence(bool anyFailed) {
+void DownloadPage::RunAllFinishedSequence(const download::TransferSet::Drained& end) {
+  const bool anyFailed = end.anyFailed;
   if (progressTimerStarted_) {
     ctx_.host.KillTimer(kProgressTimer);  // nothing is left to report
     progressTimerStarted_ = false;
@@ -284,7 +286,7 @@ void DownloadPage::RunAllFinishedSequence(bool anyFailed) {
   }
   if (anyFailed) {
     // Not every file arrived: say so instead of congratulating; the next run resumes them.
-    ctx_.host.Box(u"部分文件下载失败，请重新打开程序继续下载。", u"发生错误",
+    ctx_.host.Box(EndOfListFailureText(end.allFailed, end.newRunMayHelp), u"发生错误",
                   kit::MessageIcon::Error);
     return;
   }
@@ -321,9 +323,13 @@ void DownloadPage::DrainTransferReports() {
   }
   if (drained.allFinished && ctx_.state.closing.load() == 0) {
     // After the boxes queued before it, so the last word is the end of all files.
-    const bool anyFailed = drained.anyFailed;
-    QueueBox([this, anyFailed] {
-      if (ctx_.state.closing.load() == 0) RunAllFinishedSequence(anyFailed);
+    download::TransferSet::Drained end;
+    end.allFinished = true;
+    end.anyFailed = drained.anyFailed;
+    end.allFailed = drained.allFailed;
+    end.newRunMayHelp = drained.newRunMayHelp;
+    QueueBox([this, end = std::move(end)] {
+      if (ctx_.state.closing.load() == 0) RunAllFinishedSequence(end);
     });
   }
   draining_ = false;

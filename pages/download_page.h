@@ -108,7 +108,7 @@ class DownloadPage {
   void UpdateDownloadButton();
   bool HasFilesToStart() const;
   void ApplyTransferEvent(const download::TransferEvent& event);
-  void RunAllFinishedSequence(bool anyFailed);
+  void RunAllFinishedSequence(const download::TransferSet::Drained& end);
   // Boxes the drain asks for are shown one at a time by work of their own, never from inside
   // the drain: while one is up, the timer's drains go on moving the rows.
   void QueueBox(std::function<void()> show);

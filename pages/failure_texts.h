@@ -5,6 +5,7 @@
 #include <string>
 
 #include "download/transfer_failure.h"
+#include "net/network_cause.h"
 
 namespace pages {
 
@@ -17,8 +18,14 @@ BoxText EngineBoxText(download::EngineBox box);
 
 // A row's state text: the failures with a word of their own say it ("校验失败": the bytes did not
 // match the store's digest; "文件名过长": the file system cannot hold the name; "另一窗口正在下载":
-// another copy of the program writes the file), every other code reads as its state.
-std::u16string RowStateText(int code, download::TransferFailure failure);
+// another copy of the program writes the file; a network failure with a known cause: "下载失败："
+// and the cause), every other code reads as its state.
+std::u16string RowStateText(int code, download::TransferFailure failure,
+                            net::NetworkCause cause = net::NetworkCause::None);
+
+// The end box's text when files failed: "all" or "some", and reopening the program suggested
+// only where a new run can succeed (otherwise the store's support).
+std::u16string EndOfListFailureText(bool allFailed, bool newRunMayHelp);
 
 // The box text for a failure the user has to fix, naming the folder; nullopt for the others.
 std::optional<std::u16string> DiskProblemText(download::TransferFailure failure,

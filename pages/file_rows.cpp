@@ -30,13 +30,21 @@ int FileRows::Apply(const download::TransferEvent& event) {
   if (position < 0 || event.kind == Kind::Box) return -1;
   FileRow& row = rows_[static_cast<std::size_t>(position)];
   if (event.kind == Kind::Progress) {
+    // The bar shows the bytes on disk; a speed and a time left only while bytes flow: not on a
+    // file that ended (a late figure of its last seconds), nor on one held by the user.
+    if (!row.done) row.percent = download::ProgressPercent(event.announced, event.received);
+    if (row.final || row.paused) return position;
     row.retrying = false;  // bytes flow again: the retry is over
-    row.percent = download::ProgressPercent(event.announced, event.received);
     row.info = download::RowInfoText(event.announced, event.received, event.speed, event.remaining);
     return position;
   }
-  if (event.kind == Kind::State && event.code == CDownloader::StateDone) row.percent = 100;
+  if (event.kind == Kind::State && event.code == CDownloader::StateDone) {
+    row.percent = 100;
+    row.done = true;
+  }
   if (row.final) return position;  // the state never changes again
+  // Every change of state or a wait for a try ends the figures of the bytes that were flowing.
+  row.info.clear();
   if (event.kind == Kind::Retry) {
     row.retrying = true;
     row.retryText = download::RetryText(event.code, event.attempts);
@@ -44,8 +52,9 @@ int FileRows::Apply(const download::TransferEvent& event) {
     return position;
   }
   if (download::IsFinishingState(event.code)) row.final = true;
+  row.paused = event.code == CDownloader::StatePaused;
   row.retrying = false;
-  row.stateText = RowStateText(event.code, event.failure);
+  row.stateText = RowStateText(event.code, event.failure, event.cause);
   return position;
 }
 

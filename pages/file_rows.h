@@ -30,7 +30,9 @@ struct FileRow {
   bool retrying = false;
   std::u16string retryText;
   std::u16string retryToolTip;
-  bool final = false;  // done or failed: the state never changes again
+  bool final = false;   // done or failed: the state never changes again
+  bool paused = false;  // held by the user: no speed or time left until it continues
+  bool done = false;    // the file has its final name: the bar stays full
 
   std::u16string_view ShownState() const { return retrying ? retryText : stateText; }
   std::u16string_view ShownStateToolTip() const {

@@ -39,7 +39,12 @@ void LoadingPage::OnLoadingTimer() {
   if (auto* failed = host_.Find<kit::Control>(skin::kFailed)) {
     failed->SetVisible(true);
   }
+  // A spinner that turns beside "failed" says the opposite of the text.
+  if (auto* loading = host_.Find<kit::LoadingSpinner>(skin::kLoading)) {
+    loading->Stop();
+  }
   host_.SetControlEnabled(skin::kCloseButton, true);
+  if (onGivenUp_) onGivenUp_();
 }
 
 }  // namespace pages

@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 #include "pages/client_values.h"
 #include "pages/json_read.h"
+#include "pages/network_texts.h"
 #include "pages/payment_page.h"
 #include "pages/skin_names.h"
 #include "pages/store_text.h"
@@ -131,17 +132,16 @@ bool PaymentPage::CreateOrder(std::string& qrImage) {
 
   switch (result.outcome) {
     case store::CreateOutcome::Created: {
-      std::optional<std::string> image =
-          store::FetchQrImage(ctx_.requestFrame, result.qrUrl, &ctx_.cancel);
+      store::Reply image = store::FetchQrImageReply(ctx_.requestFrame, result.qrUrl, &ctx_.cancel);
       if (ctx_.state.closing.load() != 0) {
         return false;
       }
-      if (!image) {
-        ReportConnectionFailure();
+      if (!store::IsUsableQrImage(image)) {
+        ReportConnectionFailure(image.cause);
         return false;
       }
       ctx_.state.SetOrderSn(result.orderSn);
-      qrImage = std::move(*image);
+      qrImage = std::move(image.body);
       return true;
     }
     case store::CreateOutcome::Duplicate:
@@ -154,7 +154,7 @@ bool PaymentPage::CreateOrder(std::string& qrImage) {
     case store::CreateOutcome::ConnectionFailure:
       break;
   }
-  ReportConnectionFailure();
+  ReportConnectionFailure(reply.cause);
   return false;
 }
 
@@ -179,8 +179,8 @@ bool PaymentPage::ShowQrImage(const std::string& bytes) {
   return shown;
 }
 
-void PaymentPage::ReportConnectionFailure() {
-  ctx_.host.Box(u"无法连接服务器，请稍后重试！", u"发生错误", kit::MessageIcon::Error);
+void PaymentPage::ReportConnectionFailure(net::NetworkCause cause) {
+  ctx_.host.Box(NetworkFailureText(cause), u"发生错误", kit::MessageIcon::Error);
   ctx_.state.pollingSuspended = 1;
   ctx_.host.OnUi([this] { ctx_.host.SelectTab(skin::kProductPage); });
 }

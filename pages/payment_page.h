@@ -42,7 +42,8 @@ class PaymentPage {
   void ShowPayPage(Payway payway);
   bool CreateOrder(std::string& qrImage);
   bool ShowQrImage(const std::string& bytes);
-  void ReportConnectionFailure();
+  // The box for a request that reached no answer (worded by its cause), then the product page.
+  void ReportConnectionFailure(net::NetworkCause cause = net::NetworkCause::None);
   // The back button, after the product page has re-read the choice (UI thread).
   void LeaveToProductPage();
 

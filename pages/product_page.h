@@ -1,10 +1,11 @@
 #pragma once
 // The product page and the fetch that fills it: the product asked from the store once (up to
-// five attempts), the page filled and shown, refusals and failures reported before the window
-// closes; the version and plugin choice with its price, and the picture carousel.
+// five tries with growing pauses, all within the loading page's minute), the page filled and shown,
+// refusals and failures reported before the window closes; the version and plugin choice with its
+// price, and the picture carousel.
 //
 // Threads: FetchProduct runs on the product-fetch thread that StartFetch starts and JoinFetch
-// joins; everything else runs on the UI thread.
+// joins; AbandonFetch on any thread; everything else runs on the UI thread.
 #include <cstdint>
 #include <thread>
 
@@ -30,6 +31,9 @@ class ProductPage {
   void JoinFetch();
   // The fetch thread's body.
   void FetchProduct();
+  // Ends the fetch without a word: its try in flight is cancelled and no other begins. The
+  // loading page calls it when it has reported the failure itself, the window when it closes.
+  void AbandonFetch();
 
   // Fills the page from the product document.
   void FillProductPage();
@@ -43,6 +47,7 @@ class ProductPage {
  private:
   PageContext ctx_;
   std::uint32_t fingerprintChecksum_ = 0;
+  store::CancelToken fetchCancel_;
   std::thread fetchThread_;
   bool slideTimerStarted_ = false;  // UI thread
 };

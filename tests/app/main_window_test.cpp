@@ -79,7 +79,9 @@ TEST(ProductFetch, OutcomesOfOtherReplies) {
       store.SetEndpointReply("game", c.httpStatus, c.body);
     };
     FrameHarness h(options);
-    ASSERT_TRUE(PumpUntil([&] { return h.Boxes().Count() >= 1; }));
+    // Five tries wait 1 + 2 + 4 + 8 s between them, as the program does, so that a blip of the
+    // network is met: the box comes after about fifteen seconds.
+    ASSERT_TRUE(PumpUntil([&] { return h.Boxes().Count() >= 1; }, 40000));
     const auto box = h.Boxes().Boxes()[0];
     EXPECT_EQ(box.text, c.boxText);
     EXPECT_EQ(box.caption, c.caption);

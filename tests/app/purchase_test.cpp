@@ -264,8 +264,8 @@ TEST(DownloadList, IncompleteEntriesGetNoRowAndReportsFindTheirRow) {
   EXPECT_EQ(
       dynamic_cast<kit::Progress*>(paint.FindSubControlByName(second, u"Progress"))->GetValue(),
       50);
-  EXPECT_EQ(paint.FindSubControlByName(second, u"Info")->GetText(),
-            u"速度：2.00kB/s, 剩余时间：00:00:01");
+  EXPECT_EQ(paint.FindSubControlByName(second, u"Info")->GetText(), u"")
+      << "a failed row keeps a running speed";
   list->ShowRow(0);
   ASSERT_NE(list->GetItemAt(0), nullptr);
   EXPECT_EQ(paint.FindSubControlByName(list->GetItemAt(0), u"State")->GetText(), u"就绪");
@@ -331,7 +331,7 @@ TEST(Downloads, AFailedFileIsReportedAndTheProgramGoesOn) {
   ASSERT_TRUE(PumpUntil([&] { return h.Boxes().Count() >= 2; }, 60000));
   apptest::Pump(200);
   const auto boxes = h.Boxes().Boxes();
-  EXPECT_EQ(boxes.back().text, u"部分文件下载失败，请重新打开程序继续下载。");
+  EXPECT_EQ(boxes.back().text, u"部分文件无法下载，请联系客服。");  // a 404: not for a new run
   EXPECT_EQ(boxes.back().caption, u"发生错误");
   EXPECT_TRUE(h.Exits().empty());
   EXPECT_TRUE(h.Opener().Opened().empty());

@@ -40,5 +40,28 @@ TEST(RecentSpeedTest, FollowsTheLastSecondsOfTheTransfer) {
   EXPECT_DOUBLE_EQ(speed.Add(500000, now + milliseconds(500)), 1e6);
 }
 
+// A pause or a laptop's sleep is no slow transfer: after the gap the figure is the speed of the
+// bytes since, not an average that counts the gap.
+TEST(RecentSpeedTest, StartsAgainAfterAGap) {
+  Clock::time_point now{std::chrono::seconds(10)};
+  RecentSpeed speed;
+  speed.Restart(now);
+  std::int64_t received = 0;
+  for (int tick = 0; tick < 20; ++tick) {
+    now += milliseconds(100);
+    received += 200000;  // 2 MB/s
+    speed.Add(received, now);
+  }
+  now += std::chrono::seconds(90);  // asleep
+  EXPECT_EQ(speed.Add(received, now), 0.0) << "no time has passed since the gap";
+  double figure = 0;
+  for (int tick = 0; tick < 10; ++tick) {
+    now += milliseconds(100);
+    received += 200000;
+    figure = speed.Add(received, now);
+  }
+  EXPECT_DOUBLE_EQ(figure, 2e6);
+}
+
 }  // namespace
 }  // namespace download

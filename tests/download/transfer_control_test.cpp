@@ -51,6 +51,7 @@ testsupport::DemoStore* TransferControlTest::store_ = nullptr;
 
 TEST_F(TransferControlTest, PauseStopsReportsAndContinueResumesThem) {
   auto downloader = Make("slow.bin");
+  downloader->SetRetryDelays({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
   std::thread task([&] { downloader->StartOrResume(); });
   ASSERT_TRUE(callback_.WaitForProgress(0, 3));
 
@@ -70,6 +71,14 @@ TEST_F(TransferControlTest, PauseStopsReportsAndContinueResumesThem) {
 
   EXPECT_EQ(callback_.States(0), (std::vector<int>{100, 300, 400, 0}));
   EXPECT_TRUE(EqualsGeneratedFile(dir_ / "slow.bin", "slow.bin", kSlowSize));
+  // A pause and a continue need no retry, and the bar never goes back.
+  EXPECT_EQ(callback_.RetryCount(0), 0u);
+  double last = 0;
+  for (const Report& report : callback_.Reports()) {
+    if (report.kind != Report::Kind::Progress) continue;
+    EXPECT_GE(report.received, last);
+    last = report.received;
+  }
 }
 
 TEST_F(TransferControlTest, PauseAboveNinetyNinePercentIsIgnored) {

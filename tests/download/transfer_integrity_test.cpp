@@ -349,6 +349,23 @@ TEST_F(TransferIntegrityTest, AFullDiskOrAnUnwritableFolderIsNamedAsSuch) {
   EXPECT_EQ(callback.States(1).back(), CDownloader::StateFailed);
   EXPECT_EQ(unwritable.Failure(), download::TransferFailure::FolderUnwritable);
   EXPECT_EQ(unwritable.Folder(), dir / "plain/inner");
+
+  // Something in the way of one file in a folder that takes files: the fault is that file's,
+  // and the advice "the folder cannot be written" would send the user the wrong way.
+  for (const std::string& blocking : {std::string(kName), std::string(kName) + ".tmp"}) {
+    SCOPED_TRACE(blocking);
+    ScratchFolder folder("blocked 目录");
+    std::filesystem::create_directory(folder / blocking);
+    download::SetSaveFolder(folder.Path().string());
+    RecordingCallback blockedCallback;
+    CDownloader blocked(store_->FileUrl("kept.bin"), kName, 2, &blockedCallback);
+    blocked.SetCaFile(store_->CaFile());
+    blocked.StartOrResume();
+    EXPECT_EQ(blockedCallback.States(2).back(), CDownloader::StateFailed);
+    EXPECT_EQ(blocked.Failure(), download::TransferFailure::FileInTheWay);
+    EXPECT_FALSE(download::NeedsTheUser(blocked.Failure())) << "a box would name the folder";
+    EXPECT_TRUE(std::filesystem::is_directory(folder / blocking)) << "the directory was touched";
+  }
 }
 
 }  // namespace

@@ -36,6 +36,23 @@ void RecordingCallback::OnProgress(int index, double announced, double received,
   Add(std::move(report));
 }
 
+void RecordingCallback::OnRetryWaiting(int index, int attempt, int /*attempts*/) {
+  Report report;
+  report.kind = Report::Kind::Retry;
+  report.index = index;
+  report.code = attempt;
+  Add(std::move(report));
+}
+
+std::size_t RecordingCallback::RetryCount(int index) const {
+  std::lock_guard lock(mutex_);
+  std::size_t count = 0;
+  for (const Report& report : reports_) {
+    count += report.kind == Report::Kind::Retry && report.index == index ? 1 : 0;
+  }
+  return count;
+}
+
 void RecordingCallback::Add(Report report) {
   {
     std::lock_guard lock(mutex_);

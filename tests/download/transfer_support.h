@@ -14,10 +14,10 @@
 namespace downloadtest {
 
 struct Report {
-  enum class Kind { Header, State, Progress };
+  enum class Kind { Header, State, Progress, Retry };
   Kind kind = Kind::State;
   int index = 0;
-  int code = 0;
+  int code = 0;  // State: the code; Retry: the try waited for
   double announced = 0;
   double received = 0;
   std::u16string remaining;
@@ -29,11 +29,13 @@ class RecordingCallback : public CDownloaderCallback {
   void OnStateChanged(int index, int code) override;
   void OnProgress(int index, double announced, double received, std::u16string remainingText,
                   double speed) override;
+  void OnRetryWaiting(int index, int attempt, int attempts) override;
 
   void Clear();
   std::vector<Report> Reports() const;
   std::vector<int> States(int index) const;
   std::size_t ProgressCount(int index) const;
+  std::size_t RetryCount(int index) const;
   // Waits (generously) until the reports satisfy the predicate; false when they never do.
   bool WaitFor(const std::function<bool(const std::vector<Report>&)>& predicate);
   bool WaitForState(int index, int code);

@@ -310,17 +310,24 @@ TEST_F(TransferTest, PartialTemporaryFileFetchesOnlyTheRestInOneRequest) {
     EXPECT_EQ(requests[0].Header("Range"), "bytes=123457-");
     EXPECT_EQ(requests[0].Header("If-Range"), ifRange);
     EXPECT_EQ(requests[0].HeaderCount("If-Range"), ifRange.empty() ? 0 : 1);
-    // Progress counts only this transfer: the bar of a resumed file starts again from 0.
+    // Progress counts the whole file: a resumed file's bar starts where its bytes on disk are,
+    // from its very first report, and never goes back.
     double lastReceived = 0;
+    bool first = true;
     for (const auto& report : callback_.Reports()) {
       if (report.kind == Report::Kind::Progress) {
-        EXPECT_EQ(report.announced, static_cast<double>(kSize - kHave));
+        EXPECT_EQ(report.announced, static_cast<double>(kSize));
         EXPECT_LE(report.received, report.announced);
+        if (first) {
+          EXPECT_GE(report.received, static_cast<double>(kHave)) << "the first report";
+        }
+        first = false;
         EXPECT_GE(report.received, lastReceived);
         lastReceived = report.received;
       }
     }
-    EXPECT_EQ(lastReceived, static_cast<double>(kSize - kHave));
+    EXPECT_FALSE(first) << "no progress was reported";
+    EXPECT_EQ(lastReceived, static_cast<double>(kSize));
     EXPECT_EQ(downloader->Total(), static_cast<std::int64_t>(kSize));
     EXPECT_EQ(downloader->RemoteSize(), static_cast<std::int64_t>(kSize));
     EXPECT_EQ(downloader->ResumeOffset(), static_cast<std::int64_t>(kHave));

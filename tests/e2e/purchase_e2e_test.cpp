@@ -329,8 +329,7 @@ TEST(EndToEnd, TheWalkEndsWithEveryEndingOfTheClient) {
   } cases[] = {
       {"fatal-product", R"({"code":404,"message":"商品已下架","data":null})", nullptr,
        "发生错误 | 商品已下架"},
-      {"failed-file", nullptr, "trainer.bin",
-       "发生错误 | 部分文件下载失败，请重新打开程序继续下载。"},
+      {"failed-file", nullptr, "trainer.bin", "发生错误 | 部分文件无法下载，请联系客服。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -107,7 +107,7 @@ TEST_F(DownloadPageTest, RowsAreFoundByFileIndexAlsoAfterTheListIsReplaced) {
   world->host.Pump(std::chrono::milliseconds(150));
   EXPECT_EQ(RowText(1, u"State"), u"下载失败");
   EXPECT_EQ(RowProgress(1), 50);
-  EXPECT_EQ(RowText(1, u"Info"), u"速度：2.00kB/s, 剩余时间：00:00:01");
+  EXPECT_EQ(RowText(1, u"Info"), u"") << "a failed row keeps a running speed";
   EXPECT_EQ(RowText(0, u"State"), u"就绪");
 
   // A list that never started is replaced; reports then reach the new rows only.
@@ -222,7 +222,9 @@ TEST_F(DownloadPageTest, AFailedFileEndsWithTheFailureBoxAndTheProgramGoesOn) {
       std::chrono::seconds(60)))
       << "the end of all files never came";
   world->host.Pump(std::chrono::milliseconds(200));
-  EXPECT_EQ(world->host.Boxes().back().text, u"部分文件下载失败，请重新打开程序继续下载。");
+  // A missing file and a file whose bytes never match are the store's to mend: reopening the
+  // program would meet them again.
+  EXPECT_EQ(world->host.Boxes().back().text, u"部分文件无法下载，请联系客服。");
   EXPECT_EQ(RowText(1, u"State"), u"下载失败");
   EXPECT_EQ(RowText(2, u"State"), u"校验失败");
   EXPECT_FALSE(std::filesystem::exists(world->saveDir / "readme.txt"));
@@ -298,7 +300,7 @@ TEST_F(DownloadPageTest, TheSizeFailureBoxLeavesTheOtherRowsRunning) {
   EXPECT_TRUE(pausedUnderTheBox) << "pause did nothing while the box was up";
   EXPECT_TRUE(othersDoneUnderTheBox) << "the rows stood still while the box was up";
   EXPECT_EQ(RowText(3, u"State"), u"下载失败");
-  EXPECT_EQ(world->host.Boxes().back().text, u"部分文件下载失败，请重新打开程序继续下载。");
+  EXPECT_EQ(world->host.Boxes().back().text, u"部分文件无法下载，请联系客服。");  // a 404
   for (int row = 0; row < 10; ++row) {
     if (row == 3) continue;
     EXPECT_EQ(pagetest::ReadFile(world->saveDir / names[static_cast<std::size_t>(row)]).size(),

@@ -66,13 +66,60 @@ TEST(FileRows, RetriesCoverTheStateUntilBytesFlowAndAFinalStateStays) {
   EXPECT_TRUE(row.ShownStateToolTip().empty());
   EXPECT_FALSE(row.info.empty());
 
+  rows.Apply(retry);
+  EXPECT_TRUE(row.info.empty()) << "a speed froze through the wait for a try";
+  rows.Apply(progress);
+
   rows.Apply(Event(Kind::State, 7, CDownloader::StateDone));
   EXPECT_EQ(row.percent, 100);
+  EXPECT_TRUE(row.info.empty());
+  progress.received = 40;  // a figure of the file's last seconds, drained after its end
+  rows.Apply(progress);
+  EXPECT_EQ(row.percent, 100) << "a finished file's bar went back";
+  EXPECT_TRUE(row.info.empty());
   EXPECT_TRUE(row.final);
   const std::u16string done(row.ShownState());
   rows.Apply(retry);
   rows.Apply(Event(Kind::State, 7, CDownloader::StateStopped));
   EXPECT_EQ(row.ShownState(), done) << "a final state changed";
+}
+
+// Paused and failed rows show the bytes on disk and no running speed or time left; bytes that
+// flow again bring them back.
+TEST(FileRows, HeldAndFailedRowsShowNoRunningFigures) {
+  pages::FileRows rows(std::vector<store::FileEntry>{{3, "三", "three.bin", "", ""}});
+  const pages::FileRow& row = rows.At(0);
+  rows.Apply(Event(Kind::State, 3, CDownloader::StateStarted));
+  TransferEvent progress = Event(Kind::Progress, 3);
+  progress.announced = 1000;
+  progress.received = 400;
+  progress.speed = 6.22 * 1024 * 1024;
+  progress.remaining = u"00:00:09";
+  rows.Apply(progress);
+  ASSERT_FALSE(row.info.empty());
+
+  rows.Apply(Event(Kind::State, 3, CDownloader::StatePaused));
+  EXPECT_TRUE(row.info.empty());
+  rows.Apply(progress);  // a figure that was on its way when the pause came
+  EXPECT_TRUE(row.info.empty()) << "a held row shows a speed";
+  EXPECT_EQ(row.percent, 40);
+
+  rows.Apply(Event(Kind::State, 3, CDownloader::StateResumed));
+  progress.received = 500;
+  rows.Apply(progress);
+  EXPECT_FALSE(row.info.empty());
+
+  TransferEvent failed = Event(Kind::State, 3, CDownloader::StateFailed);
+  failed.failure = download::TransferFailure::Network;
+  rows.Apply(failed);
+  EXPECT_TRUE(row.info.empty());
+  TransferEvent onDisk = Event(Kind::Progress, 3);  // what the failed file leaves on disk
+  onDisk.announced = 1000;
+  onDisk.received = 120;
+  rows.Apply(onDisk);
+  EXPECT_EQ(row.percent, 12);
+  EXPECT_TRUE(row.info.empty());
+  EXPECT_EQ(row.ShownState(), u"下载失败");
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ PageWorld::PageWorld(const nlohmann::json& scenario)
   requestFrame.caFile = store->CaFile();
   requestFrame.userAgent = "Tarnwick page test";
   requestFrame.channel = "main";
+  // The tries' pauses in milliseconds instead of seconds: a test of five failed tries need not
+  // wait fifteen seconds. The limits of a try stay the program's.
+  requestFrame.limits.firstPause = std::chrono::milliseconds(5);
   kit::SetShellOpener(opener);
   kit::SetFolderBrowser(browser);
   saveDir = std::filesystem::temp_directory_path() /

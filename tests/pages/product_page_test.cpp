@@ -2,9 +2,13 @@
 // window sees them, the choice and its price, and the carousel.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "pages/product_page.h"
 #include "tests/pages/page_fixture.h"
 #include "tests/support/client_scenario.h"
+#include "tests/support/test_proxy.h"
 
 namespace {
 
@@ -17,6 +21,7 @@ struct ProductWorld {
       : world(scenario), page(world.Context()) {}
   ~ProductWorld() {
     world.BeginShutdown();
+    page.AbandonFetch();  // as the window's shutdown does
     page.JoinFetch();
   }
   // Starts the fetch and waits until it has ended: the page shown, or the window asked to close.
@@ -193,6 +198,67 @@ TEST(ProductPage, QuitWhileTheFetchWaitsForItsBoxEndsTheThread) {
   pagetest::MustFinishWithin([&] { w.page.JoinFetch(); }, std::chrono::seconds(10),
                              "the fetch thread and the UI thread wait for each other");
   EXPECT_EQ(w.world.host.BoxCount(), 0u);
+}
+
+// Behind a proxy that accepts and never answers, every try ends at its limit and the last
+// within the fetch's budget: the box names the time-out, and nothing reaches the proxy after.
+TEST(ProductPage, ASilentNetworkEndsWithinTheBudgetWithItsCause) {
+  testsupport::TestProxy silent(testsupport::TestProxy::Mode::Silent);
+  ProductWorld w;
+  w.world.requestFrame.proxy = silent.Url();
+  w.world.requestFrame.limits.connect = std::chrono::milliseconds(300);
+  w.world.requestFrame.limits.wholeTry = std::chrono::milliseconds(600);
+  w.world.requestFrame.limits.firstPause = std::chrono::milliseconds(100);
+  w.world.requestFrame.limits.productBudget = std::chrono::milliseconds(2000);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(w.FetchAndWait());
+  w.page.JoinFetch();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000 + 700))
+      << "a try outlived the fetch's budget";
+  ASSERT_EQ(w.world.host.BoxCount(), 1u);
+  EXPECT_EQ(w.world.host.Boxes()[0].text, u"连接服务器超时，请检查网络连接和代理设置后重试！");
+  // Pauses of 0.1, 0.2 and 0.4 s after tries of 0.3 s: the fifth would end after the budget.
+  EXPECT_GE(silent.Connections(), 3);
+  EXPECT_LE(silent.Connections(), 4);
+  EXPECT_EQ(w.world.RequestCount("/game"), 0);
+}
+
+// The loading page gives up after its minute: the try in flight is cancelled, no other begins
+// and no box comes later.
+TEST(ProductPage, AnAbandonedFetchEndsAtOnceWithoutAWord) {
+  testsupport::TestProxy silent(testsupport::TestProxy::Mode::Silent);
+  ProductWorld w;
+  w.world.requestFrame.proxy = silent.Url();  // the program's own limits: tries of 10 s
+  w.page.StartFetch();
+  ASSERT_TRUE(
+      pagetest::WaitFor([&] { return silent.Connections() == 1; }, std::chrono::seconds(10)))
+      << "the first try never reached the proxy";
+  w.page.AbandonFetch();
+  pagetest::MustFinishWithin([&] { w.page.JoinFetch(); }, std::chrono::seconds(5),
+                             "the abandoned fetch went on");
+  w.world.host.Pump(std::chrono::milliseconds(50));
+  EXPECT_EQ(w.world.host.BoxCount(), 0u);
+  EXPECT_EQ(w.world.host.CountInLog("close"), 0);
+  EXPECT_EQ(silent.Connections(), 1);
+}
+
+// A proxy that comes up 1.5 s after the client (a blip, a Wi-Fi that reconnects) is met by the
+// tries' growing pauses of the program (1 s, then 2 s).
+TEST(ProductPage, AProxyThatComesUpLateStillLeadsToTheProductPage) {
+  testsupport::TestProxy proxy(testsupport::TestProxy::Mode::Relay, /*listenLater=*/true);
+  ProductWorld w;
+  w.world.requestFrame.proxy = proxy.Url();
+  w.world.requestFrame.limits = net::kNetworkLimits;
+  std::thread comesUp([&proxy] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the outage itself
+    proxy.Listen();
+  });
+  const bool ended = w.FetchAndWait();
+  comesUp.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(w.world.host.TabOf(u"MainTablayout"), 0);
+  EXPECT_EQ(w.world.host.BoxCount(), 0u);
+  EXPECT_EQ(w.world.RequestCount("/game"), 1);
 }
 
 TEST(ProductPage, CarouselWalksTheSlidesWrapsAndKeepsAPictureForANonText) {
