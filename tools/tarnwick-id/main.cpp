@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "identity/identity.h"
+#ifdef TARNWICK_ID_NETWORK
+#include "net/versions.h"
+#endif
 #include "platform/os.h"
 
 namespace {
@@ -19,7 +22,8 @@ void PrintUsage(std::FILE* out) {
       "usage: tarnwick-id             print the fingerprint string and the user id\n"
       "       tarnwick-id --pieces    print the twelve pieces and the source of each\n"
       "       tarnwick-id --system    print the system's version, product name and machine\n"
-      "                               architecture, as the store's User-Agent reports them\n"
+      "                               architecture, as the store's User-Agent reports them,\n"
+      "                               and the network and TLS libraries the program carries\n"
       "       tarnwick-id --channel NAME\n"
       "                               print the channel code of an executable name\n",
       out);
@@ -70,6 +74,11 @@ int PrintSystem() {
   }
   std::printf("%s; %s\n", platform::ReadOsProductName().c_str(),
               platform::ReadMachineArchitecture().c_str());
+  // The TLS library the program carries: what a support person asks for first about a
+  // connection that fails on one machine only.
+#ifdef TARNWICK_ID_NETWORK
+  std::printf("network: %s\n", net::NetworkLibraryVersions().c_str());
+#endif
   return 0;
 }
 
