@@ -189,6 +189,8 @@ class CDownloader {
   void ReportProgress(std::int64_t announced, std::int64_t receivedNow);
   // A write that waited for the speed cap reports progress itself when none came for a while.
   void ReportWhileCapped();
+  // Hands the body bytes written since the last time to the disk once they make a chunk.
+  void StartWriteBackWhenDue();
   // The bytes a failed file leaves in its partial file, as its last progress report.
   void ReportBytesOnDisk();
   // Notes why a request that ended with result reached no answer.
@@ -259,4 +261,7 @@ class CDownloader {
   // while it was held is resumed at once, without a retry's wait or its report.
   bool pausedDuringTry_ = false;
   static constexpr std::chrono::milliseconds kCappedReportSpacing{100};
+  // How much of a body is written before it is handed to the disk: large enough that the disk
+  // gets long sequential writes, small enough that a file's final sync waits for little.
+  static constexpr std::int64_t kWriteBackChunk = 8 << 20;
 };

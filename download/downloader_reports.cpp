@@ -7,6 +7,7 @@
 #include "download/local_files.h"
 #include "download/progress_text.h"
 #include "download/transfer_state.h"
+#include "platform/files.h"
 
 std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count, void* object) {
   auto* self = static_cast<CDownloader*>(object);
@@ -36,6 +37,7 @@ std::size_t CDownloader::OnWrite(char* data, std::size_t size, std::size_t count
   }
   self->digest_.Update(data, written * size);
   self->response_.bodyBytes += static_cast<std::int64_t>(written * size);
+  self->StartWriteBackWhenDue();
   if (self->rateLimit_ != nullptr) {
     // Ahead of the list's cap: this thread holds off reading its connection for a while. A pause
     // or a stop ends the wait at once; the bytes are written either way.
@@ -90,6 +92,16 @@ void CDownloader::ReportWhileCapped() {
   curl_off_t length = -1;
   curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   ReportProgress(length > 0 ? length : 0, response_.bodyBytes);
+}
+
+void CDownloader::StartWriteBackWhenDue() {
+  // Durable files wait for the disk before they take their names. Handing every few MiB to the
+  // disk while the body still arrives keeps that wait to the tail, instead of the whole file
+  // being written out at the end (and the disk idle while the network works).
+  const std::int64_t pending = response_.bodyBytes - response_.writtenBack;
+  if (pending < kWriteBackChunk) return;
+  platform::StartWriteBack(file_.get(), resumeOffset_.load() + response_.writtenBack, pending);
+  response_.writtenBack = response_.bodyBytes;
 }
 
 void CDownloader::ApplyPauseRequest() {

@@ -12,6 +12,7 @@ void ResponseRecord::Reset(RecentSpeed::Clock::time_point now) {
   writeError = 0;
   speed.Restart(now);
   bodyBytes = 0;
+  writtenBack = 0;
 }
 
 }  // namespace download

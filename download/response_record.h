@@ -34,6 +34,8 @@ struct ResponseRecord {
   RecentSpeed speed;
   RecentSpeed::Clock::time_point lastReport{};
   std::int64_t bodyBytes = 0;
+  // The body bytes handed to the disk early so far (StartWriteBack).
+  std::int64_t writtenBack = 0;
 };
 
 }  // namespace download

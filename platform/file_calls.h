@@ -8,6 +8,7 @@
 namespace platform {
 
 enum class FileCall {
+  WriteBack,   // a range of a file's data was handed to the disk early (StartWriteBack)
   SyncData,    // a file's data were flushed to the disk (FileLock::SyncData)
   Rename,      // a file took a new name (RenameReplacing; path: the new name)
   SyncFolder,  // a folder's entries were flushed to the disk (SyncFolder)

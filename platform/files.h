@@ -22,6 +22,13 @@ bool RenameReplacing(const std::string& from, const std::string& to);
 // errno on failure.
 bool SyncFolder(const std::string& folder);
 
+// Asks the system to start writing [offset, offset + length) of an open file to the disk now,
+// without waiting for it (sync_file_range with SYNC_FILE_RANGE_WRITE on Linux). The final data
+// sync then waits for the tail alone instead of the whole file. Errors are ignored: the final
+// sync still decides. Nothing on Windows, where the cache manager writes behind on its own and
+// has no call to start a range.
+void StartWriteBack(std::FILE* file, std::int64_t offset, std::int64_t length);
+
 // Removes a file, never a directory. True when nothing is left at the path (it was removed or
 // was not there).
 bool RemoveFile(const std::string& path);

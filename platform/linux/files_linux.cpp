@@ -39,6 +39,12 @@ FileStamp StampOf(const std::string& path) {
           static_cast<std::int64_t>(info.st_size), modifiedNs};
 }
 
+void StartWriteBack(std::FILE* file, std::int64_t offset, std::int64_t length) {
+  if (file == nullptr || length <= 0) return;
+  NoteFileCall(FileCall::WriteBack, {});
+  ::sync_file_range(::fileno(file), offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 bool SyncFolder(const std::string& folder) {
   NoteFileCall(FileCall::SyncFolder, folder);
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

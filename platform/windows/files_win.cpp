@@ -103,6 +103,11 @@ FileStamp StampOf(const std::string& path) {
           static_cast<std::int64_t>(written * 100)};
 }
 
+void StartWriteBack(std::FILE* /*file*/, std::int64_t /*offset*/, std::int64_t /*length*/) {
+  // The cache manager writes a file behind on its own; FlushFileBuffers has no range form that
+  // would start a part of it early without waiting.
+}
+
 bool SyncFolder(const std::string& /*folder*/) {
   // NTFS journals its folder entries, and the rename asked for write-through.
   return true;

@@ -4,6 +4,8 @@
 // over TLS that a redirect would fetch over plain http.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <httplib.h>
 #endif
@@ -32,6 +34,7 @@ using nlohmann::json;
 using platform::FileCall;
 
 constexpr std::uint64_t kSize = 400000;
+constexpr std::uint64_t kLargeSize = 28 << 20;
 constexpr int kSharedFiles = 6;
 constexpr std::uint64_t kSharedSize = 1500000;
 constexpr std::uint64_t kSharedThrottle = 1000000;
@@ -42,6 +45,7 @@ class TransferDurabilityTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     json files = json::array({{{"name", "plain"}, {"file", "plain.bin"}, {"size", kSize}},
+                              {{"name", "large"}, {"file", "large.bin"}, {"size", kLargeSize}},
                               {{"name", "to http"}, {"file", "downgrade.bin"}, {"size", kSize}}});
     for (int i = 0; i < kSharedFiles; ++i) {
       files.push_back({{"name", SharedName(i)},
@@ -133,6 +137,38 @@ TEST_F(TransferDurabilityTest, AFileTakesItsNameOnlyAfterItsDataAreOnTheDisk) {
 #endif
     ++round;
   }
+}
+
+// A large file's data are handed to the disk while its body still arrives, a few MiB at a time,
+// so that the sync before its name waits for the tail only; the order of the promise stays.
+TEST_F(TransferDurabilityTest, ALargeFileIsWrittenBackWhileItArrives) {
+  ScratchFolder dir("writeback 回写");
+  download::SetSaveFolder(dir.Path().string());
+  std::mutex mutex;
+  std::vector<FileCall> calls;
+  const std::filesystem::path finalPath = dir / "large.bin";
+  platform::ObserveFileCalls([&](FileCall call, const std::string& path) {
+    std::lock_guard lock(mutex);
+    // The final name alone: the version record beside the partial file is replaced by a rename
+    // of its own.
+    if (call == FileCall::Rename && std::filesystem::path(path) != finalPath) return;
+    calls.push_back(call);
+  });
+  Fetch(store_->FileUrl("large.bin"), "large.bin");
+  platform::ObserveFileCalls({});
+  ASSERT_EQ(callback_.States(0).back(), CDownloader::StateDone);
+  EXPECT_TRUE(EqualsGeneratedFile(finalPath, "large.bin", kLargeSize));
+  const auto sync = std::find(calls.begin(), calls.end(), FileCall::SyncData);
+  ASSERT_NE(sync, calls.end());
+  const auto rename = std::find(calls.begin(), calls.end(), FileCall::Rename);
+  EXPECT_LT(sync, rename) << "the name before the data";
+#ifdef _WIN32
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), FileCall::WriteBack), 0);
+#else
+  // 28 MiB in chunks of 8 MiB: three are asked out before the end, none after the sync.
+  EXPECT_EQ(std::count(calls.begin(), sync, FileCall::WriteBack), 3);
+  EXPECT_EQ(std::count(sync, calls.end(), FileCall::WriteBack), 0);
+#endif
 }
 
 // Two copies of the program on one folder (a double double-click): each partial file has one
