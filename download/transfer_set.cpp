@@ -55,9 +55,10 @@ bool TransferSet::Replace(PreparedList list) {
   return true;
 }
 
-std::unique_ptr<CDownloader> TransferSet::MakeDownloader(const Entry& entry) {
+std::shared_ptr<CDownloader> TransferSet::MakeDownloader(const Entry& entry) {
   const TransferFile& file = entry.file;
-  auto downloader = std::make_unique<CDownloader>(file.url, file.fileName, file.index, this);
+  auto downloader = std::make_shared<CDownloader>(file.url, file.fileName, file.index, this);
+  ++liveDownloaders_;
   downloader->SetCaFile(options_.caFile);
   downloader->SetRetryDelays(options_.retryDelays);
   downloader->SetExpectedSha256(file.sha256);
@@ -77,7 +78,7 @@ void TransferSet::StartAll() {
   // The lock only marks what to do: continuing a transfer and handing a task to the pool happen
   // after it is released, so the UI thread never holds a lock a worker needs while it waits on
   // the pool, and never waits long for a worker that holds it.
-  std::vector<CDownloader*> toContinue;
+  std::vector<std::shared_ptr<CDownloader>> toContinue;
   int toHandOut = 0;
   {
     std::lock_guard lock(mutex_);
@@ -92,12 +93,11 @@ void TransferSet::StartAll() {
     // continue; one paused while its first request was on its way is not running yet.
     for (Entry* entry : inTasks_) {
       if (entry->downloader && entry->downloader->IsPaused()) {
-        toContinue.push_back(entry->downloader.get());
+        toContinue.push_back(entry->downloader);
       }
     }
-    // From the first file again: one whose task ended before it finished (a pause before its
-    // transfer began) starts anew.
-    nextIndex_ = entries_.begin()->first;
+    // A file whose task ended before it finished (a pause before its transfer began) was given
+    // back and starts anew; the others are where the walk through the list stands.
     if (options_.runTask) {
       const auto waiting = static_cast<int>(std::min<std::size_t>(
           entries_.size(), static_cast<std::size_t>(std::max(options_.tasks, 1))));
@@ -105,7 +105,7 @@ void TransferSet::StartAll() {
       tasksAlive_ += toHandOut;
     }
   }
-  for (CDownloader* downloader : toContinue) {
+  for (const auto& downloader : toContinue) {
     downloader->ContinueTransfer();  // a flag: the transfer's thread picks it up
   }
   for (int i = 0; i < toHandOut; ++i) {
@@ -124,7 +124,7 @@ void TransferSet::StartAll() {
 
 void TransferSet::PauseAll() {
   owner_.Check("TransferSet::PauseAll");
-  std::vector<CDownloader*> inTransfer;
+  std::vector<std::shared_ptr<CDownloader>> inTransfer;
   {
     std::lock_guard lock(mutex_);
     paused_ = true;
@@ -132,36 +132,50 @@ void TransferSet::PauseAll() {
     // way holds when its answer comes instead of running on under a paused list.
     for (Entry* entry : inTasks_) {
       if (entry->downloader && !entry->downloader->IsFinished()) {
-        inTransfer.push_back(entry->downloader.get());
+        inTransfer.push_back(entry->downloader);
       }
     }
   }
-  for (CDownloader* downloader : inTransfer) {
+  for (const auto& downloader : inTransfer) {
     downloader->Pause();  // a flag: the transfer's thread picks it up
   }
 }
 
+bool TransferSet::Startable(const Entry& entry) {
+  if (entry.active || entry.finished) return false;
+  const CDownloader* downloader = entry.downloader.get();
+  return downloader == nullptr || (!downloader->IsFinished() && !downloader->IsRunning());
+}
+
+TransferSet::Entry* TransferSet::Take(Entry& entry) {
+  entry.active = true;
+  // Made when its file first starts, under the lock the UI thread reads it under: a list of
+  // many thousand files keeps only the files' names and addresses until then.
+  if (!entry.downloader) entry.downloader = MakeDownloader(entry);
+  inTasks_.push_back(&entry);
+  return &entry;
+}
+
 TransferSet::Entry* TransferSet::TakeNextFile() {
-  if (paused_ || stopping_ || nextIndex_ > std::numeric_limits<std::int32_t>::max()) {
+  if (paused_ || stopping_) {
+    return nullptr;
+  }
+  while (!givenBack_.empty()) {
+    const std::int32_t index = *givenBack_.begin();
+    givenBack_.erase(givenBack_.begin());
+    if (Entry& entry = *entries_.at(index); Startable(entry)) return Take(entry);
+  }
+  if (nextIndex_ > std::numeric_limits<std::int32_t>::max()) {
     return nullptr;
   }
   for (auto it = entries_.lower_bound(static_cast<std::int32_t>(nextIndex_)); it != entries_.end();
        ++it) {
     Entry& entry = *it->second;
-    if (entry.active) {
-      continue;
-    }
-    if (const CDownloader* downloader = entry.downloader.get();
-        downloader != nullptr && (downloader->IsFinished() || downloader->IsRunning())) {
+    if (!Startable(entry)) {
       continue;
     }
     nextIndex_ = std::int64_t{it->first} + 1;  // the next task looks on from the file after it
-    entry.active = true;
-    // Made when its file first starts, under the lock the UI thread reads it under: a list of
-    // many thousand files keeps only the files' names and addresses until then.
-    if (!entry.downloader) entry.downloader = MakeDownloader(entry);
-    inTasks_.push_back(&entry);
-    return &entry;
+    return Take(entry);
   }
   nextIndex_ = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
   return nullptr;
@@ -175,6 +189,17 @@ void TransferSet::RunTask() {
     lock.lock();
     entry->active = false;
     std::erase(inTasks_, entry);
+    if (entry->downloader->IsFinished()) {
+      // Its report is made and nothing reads it again: a finished file keeps no downloader
+      // (after the stop began, StopAll holds the ones it stops).
+      entry->finished = true;
+      if (!stopping_) {
+        entry->downloader.reset();
+        --liveDownloaders_;
+      }
+    } else if (!entry->downloader->IsRunning()) {
+      givenBack_.insert(entry->file.index);  // held before its start: taken again on continue
+    }
   }
   if (--tasksAlive_ == 0) {
     tasksDone_.notify_all();
@@ -191,8 +216,8 @@ void TransferSet::StopAll() {
     stopping_ = true;
   }
   // Outside the lock: Stop waits for reports under way, and a report may come from a task that
-  // is about to take the lock to end.
-  // No downloader is made once stopping is set, and those made before it are seen here.
+  // is about to take the lock to end. No downloader is made or released once stopping is set,
+  // so those made before it are all here and stay alive.
   for (auto& [index, entry] : entries_) {
     if (entry->downloader) entry->downloader->Stop();
   }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,9 @@ class TransferSet final : public CDownloaderCallback {
   void SetSpeedLimit(std::int64_t bytesPerSecond) { rateLimit_.SetBytesPerSecond(bytesPerSecond); }
   std::int64_t SpeedLimit() const { return rateLimit_.BytesPerSecond(); }
 
+  // The downloaders the set holds now: made for a file that started and not yet released by
+  // its end (bounded by the tasks and the files a pause held before their start).
+  std::int32_t LiveDownloaders() const { return liveDownloaders_.load(); }
   std::int32_t FileCount() const { return finished_.Files(); }
   std::int32_t FinishedCount() const { return finished_.Finished(); }
   std::size_t Size() const { return size_.load(); }
@@ -143,18 +147,24 @@ class TransferSet final : public CDownloaderCallback {
   struct Entry {
     TransferFile file;
     bool repeatedName = false;  // an earlier entry has the file's name: it never downloads
-    // Made by the file's first task; knows whether its file has finished (guarded by mutex_
-    // until it is made; StopAll reads it once no more are made).
-    std::unique_ptr<CDownloader> downloader;
-    bool active = false;  // a task is inside the downloader (guarded by mutex_)
+    // Made by the file's first task and released when its file has finished, so that a list
+    // of a hundred thousand files holds the downloaders of its running files only. Shared: the
+    // UI thread's pause and continue keep the one they act on alive after the lock (guarded by
+    // mutex_).
+    std::shared_ptr<CDownloader> downloader;
+    bool active = false;    // a task is inside the downloader (guarded by mutex_)
+    bool finished = false;  // done or failed, its downloader released (guarded by mutex_)
   };
 
-  std::unique_ptr<CDownloader> MakeDownloader(const Entry& entry);
+  std::shared_ptr<CDownloader> MakeDownloader(const Entry& entry);
   // A task: starts waiting files one after another until none waits or the list is paused.
   void RunTask();
   // With mutex_ held: the next file a task should start (marked active, its downloader made),
   // or null when none waits or the list is paused or stopping.
   Entry* TakeNextFile();
+  // With mutex_ held: whether a task may start the entry's file, and marking it taken.
+  static bool Startable(const Entry& entry);
+  Entry* Take(Entry& entry);
   void RequestDrain();
   // Transfer threads: keeps the first disk problem for the next drain.
   void NoteDiskProblem(const CDownloader& downloader);
@@ -186,8 +196,13 @@ class TransferSet final : public CDownloaderCallback {
   std::condition_variable tasksDone_;
   int tasksAlive_ = 0;
   std::vector<Entry*> inTasks_;  // the entries a task is inside: at most Options::tasks
-  // The tasks look for a file to start from this index on (wide enough to lie past every index).
+  // The tasks look for a file to start from this index on (wide enough to lie past every index):
+  // the list is walked once in its life, not again from its start after every continue.
   std::int64_t nextIndex_ = 0;
+  // Files a task gave back unfinished (a pause before their transfer began): started again
+  // first, lowest index first.
+  std::set<std::int32_t> givenBack_;
+  std::atomic<std::int32_t> liveDownloaders_{0};
   bool paused_ = false;
   bool stopping_ = false;
 };

@@ -160,13 +160,26 @@ TEST_F(TransferSetTest, AListRunsOnAFewTasksThatTakeItsFilesInTurn) {
   SetDriver list(files, store_->CaFile(), download::TransferSet::DefaultRetryDelays(), kTasks);
   list.Set().StartAll();
   EXPECT_LE(list.TasksHandedOut(), kTasks);
-  ASSERT_TRUE(list.PumpUntil([&] { return list.Set().FinishedCount() >= 10; }, 60s))
+  // A finished file's downloader goes: the set holds those of the files in tasks (and of files a
+  // pause held before their start), never one per file done.
+  std::int32_t mostAlive = 0;
+  const auto watched = [&](const std::function<bool()>& done) {
+    return [&, done] {
+      mostAlive = std::max(mostAlive, list.Set().LiveDownloaders());
+      return done();
+    };
+  };
+  ASSERT_TRUE(list.PumpUntil(watched([&] { return list.Set().FinishedCount() >= 10; }), 60s))
       << list.Set().FinishedCount() << " files finished";
   list.Set().PauseAll();
   list.PumpFor(200ms);
   list.Set().StartAll();
-  ASSERT_TRUE(list.PumpUntil([&] { return list.AllFinishedReports() > 0; }, 60s))
+  ASSERT_TRUE(list.PumpUntil(watched([&] { return list.AllFinishedReports() > 0; }), 60s))
       << list.Set().FinishedCount() << " of " << kQuickFiles << " files finished";
+  EXPECT_LE(mostAlive, 2 * kTasks);
+  // The last tasks let go of their files right after their reports.
+  EXPECT_TRUE(list.PumpUntil([&] { return list.Set().LiveDownloaders() == 0; }, 10s))
+      << list.Set().LiveDownloaders() << " downloaders left after the list ended";
   list.PumpFor(200ms);  // a second end of the list would show up here
 
   EXPECT_LE(list.TasksHandedOut(), 2 * kTasks) << "more tasks than two starts hand out";
