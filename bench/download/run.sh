@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Engine throughput over loopback HTTPS: the client's transfer engine against curl --parallel and
-# aria2c on the same files in the same run, served by nginx.
+# aria2c on the same files in the same run, served by nginx. The engine gives each file its final
+# name only once its bytes are on the disk; the durable peers give the same promise (curl and
+# aria2c each followed by `sync -f` of their files), and `dd conv=fdatasync` of the same bytes
+# shows the disk's own limit. The peers that never wait for the disk stay as information.
 #   bench/download/run.sh [--quick] [--repeat N] [--results FILE] [--only-many-small]
 # --quick uses 32 x 8 MiB and 2 x 128 MiB instead of 32 x 64 MiB and 2 x 1 GiB.
 # Every run also measures 300 x 256 KiB, where the cost per file (connections, TLS handshakes,
@@ -81,14 +84,26 @@ run_set() {  # label size_mib names...
   # Each round runs the three in turn, each round starting with the next one, so none always runs
   # right after the same neighbour. Before each run the earlier writes are flushed to disk, so no
   # run pays for another's write-back. The times are kept as "wall user sys;...".
-  local -A times=([engine]="" [curl]="" [aria2c]="")
-  local tools=(engine curl aria2c)
+  local -A times=([engine]="" [curl]="" [aria2c]="" [curl+sync]="" [aria2c+sync]="" [disk]="")
+  local tools=(engine curl aria2c curl+sync aria2c+sync disk)
+  local out_files=()
+  for name in "${names[@]}"; do out_files+=("$work/out/$name"); done
   for round in $(seq 0 $(( repeat - 1 ))); do
-    for step in 0 1 2; do
-      local tool=${tools[$(( (round + step) % 3 ))]}
+    for step in 0 1 2 3 4 5; do
+      local tool=${tools[$(( (round + step) % 6 ))]}
       rm -rf "$work/out"/*
       sync
       case "$tool" in
+        curl+sync) times[$tool]+="$(measure bash -c 'out=$1; shift
+          curl -s --parallel --parallel-max 32 --cacert "$0" "$@" && sync -f "$out"/*' \
+          "$work/cert.pem" "$work/out" "${curl_args[@]}");" ;;
+        aria2c+sync) times[$tool]+="$(measure bash -c 'aria2c -q -j 32 -x 1 --ca-certificate="$0" \
+          --file-allocation=none --allow-overwrite=true --auto-file-renaming=false -d "$1" -i "$2" &&
+          cd "$1" && sync -f ./*' "$work/cert.pem" "$work/out" "$work/list.txt");" ;;
+        disk) times[$tool]+="$(measure bash -c 'cd "$0" && cat "$@" | dd of="$1" bs=4M conv=fdatasync status=none' \
+          "$work/www" "$work/out/disk.bin" "${names[@]}");"
+          rm -f "$work/out/disk.bin"
+          continue ;;
         engine) times[$tool]+="$(measure env -u SSL_CERT_FILE -u SSL_CERT_DIR "$work/engine_bench" \
           --ca "$work/cert.pem" --out "$work/out" "${urls[@]}");" ;;
         curl) times[$tool]+="$(measure curl -s --parallel --parallel-max 32 --cacert "$work/cert.pem" "${curl_args[@]}");" ;;
@@ -100,15 +115,17 @@ run_set() {  # label size_mib names...
     done
   done
   rm -rf "$work/out"/*
-  local ours=${times[engine]} curl_t=${times[curl]} aria_t=${times[aria2c]}
-
-  python3 - "$label" "$gib" "$ours" "$curl_t" "$aria_t" "$results" "$cpu_goal" <<'PY'
+  python3 - "$label" "$gib" "${times[engine]}" "${times[curl]}" "${times[aria2c]}" "$results" \
+    "$cpu_goal" "${times[curl+sync]}" "${times[aria2c+sync]}" "${times[disk]}" "$large_set" <<'PY'
 import json, statistics, sys
 label, gib = sys.argv[1], float(sys.argv[2])
 cpu_goal = sys.argv[7] == "1"
+large_set = sys.argv[11] == "1"
 rows = {}
 walls = {}
-for name, text in zip(("engine", "curl", "aria2c"), sys.argv[3:6]):
+texts = dict(zip(("engine", "curl", "aria2c"), sys.argv[3:6]))
+texts.update(zip(("curl+sync", "aria2c+sync", "disk"), sys.argv[8:11]))
+for name, text in texts.items():
     rounds = [tuple(map(float, part.split())) for part in text.split(";") if part.strip()]
     wall = statistics.median(r[0] for r in rounds)
     cpu = statistics.median((r[1] + r[2]) / gib for r in rounds)
@@ -117,30 +134,41 @@ for name, text in zip(("engine", "curl", "aria2c"), sys.argv[3:6]):
 # The engine against the faster peer of the same round: the three ran within a second or so of
 # each other, so a slow spell of the machine weighs on all three of a round alike. Their spread
 # shows how far one run's ratio of medians can be trusted.
-round_ratios = [e / min(c, a) for e, c, a in zip(walls["engine"], walls["curl"], walls["aria2c"])]
+# The goal is against the durable peers: the engine waits for the disk, as they do after sync.
+round_ratios = [e / min(c, a) for e, c, a in
+                zip(walls["engine"], walls["curl+sync"], walls["aria2c+sync"])]
+plain_ratios = [e / min(c, a) for e, c, a in zip(walls["engine"], walls["curl"], walls["aria2c"])]
+disk_ratios = [e / d for e, d in zip(walls["engine"], walls["disk"])]
 print(f"\n{label} ({gib:.2f} GiB, median of {len(rounds)} rounds)")
 for name, (wall, cpu) in rows.items():
-    print(f"  {name:7s} wall {wall:7.2f} s   cpu {cpu:6.2f} s/GiB   {gib / wall:6.2f} GiB/s")
-fastest = min(rows["curl"][0], rows["aria2c"][0])
-print(f"  wall ratio engine / faster peer : {rows['engine'][0] / fastest:.2f}  (the goal is read round by round)")
-print(f"  the same, round by round        : median {statistics.median(round_ratios):.2f},"
+    cpu_text = f"cpu {cpu:6.2f} s/GiB" if name != "disk" else " " * 16
+    print(f"  {name:11s} wall {wall:7.2f} s   {cpu_text}   {gib / wall:6.2f} GiB/s")
+print(f"  engine / faster durable peer, round by round: median {statistics.median(round_ratios):.2f},"
       f" from {min(round_ratios):.2f} to {max(round_ratios):.2f}  (goal: median <= 0.90)")
+print(f"  engine / disk's limit (dd conv=fdatasync)   : median {statistics.median(disk_ratios):.2f}"
+      f"  {'(goal <= 1.15)' if large_set else '(information)'}")
+print(f"  engine / faster peer that never syncs       : median {statistics.median(plain_ratios):.2f}"
+      f"  (information)")
 goal = "(goal <= 1.00)" if cpu_goal else "(no goal for this set)"
 print(f"  cpu/GiB ratio engine / curl     : {rows['engine'][1] / rows['curl'][1]:.2f}  {goal}")
 if sys.argv[6]:
     with open(sys.argv[6], "a") as out:
         figures = {name: {"wall_s": wall, "cpu_s_per_gib": cpu} for name, (wall, cpu) in rows.items()}
+        figures["disk"] = {"wall_s": rows["disk"][0]}
         out.write(json.dumps({"label": label, "gib": gib, "rounds": len(rounds),
                               "cpu_goal": cpu_goal, "round_ratios": round_ratios,
-                              **figures}) + "\n")
+                              "plain_round_ratios": plain_ratios, "disk_ratios": disk_ratios,
+                              "large_set": large_set, **figures}) + "\n")
 PY
 }
 
 cpu_goal=1
+large_set=1
 if [[ $only_small -eq 0 ]]; then
   run_set "32 files x ${small_mib} MiB" "$small_mib" "${small_files[@]}"
   run_set "2 files x ${large_mib} MiB" "$large_mib" "${large_files[@]}"
 fi
+large_set=0
 # A run of the small set takes a fraction of a second, where a moment of other work on the
 # machine weighs more: it gets at least 15 rounds. Its goal is the wall time alone.
 cpu_goal=0
