@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -21,6 +22,12 @@ bool RenameReplacing(const std::string& from, const std::string& to);
 // on Windows, whose file system journals them (renames there are made write-through). False with
 // errno on failure.
 bool SyncFolder(const std::string& folder);
+
+// Replaces the file at `path` with `bytes` so that a crash or a power cut leaves the old file or
+// the new one, never a part of either: written under a name of its own beside it, its data
+// synced, renamed over the file, and the folder synced after (Linux). The folder must exist.
+// False with errno on failure; the file is then as it was.
+bool ReplaceFileDurably(const std::string& path, std::string_view bytes);
 
 // Removes a file, never a directory. True when nothing is left at the path (it was removed or
 // was not there).
