@@ -154,8 +154,15 @@ void DownloadPage::BindRow(kit::Control& control, int position) {
   const RowControls& controls = found->second;
   const FileRow& row = rows_.At(position);
   control.SetTag(static_cast<std::uintptr_t>(row.index));
-  if (controls.filename != nullptr) controls.filename->SetText(platform::FromUtf8(row.file));
-  if (controls.desc != nullptr) controls.desc->SetText(platform::FromUtf8(row.name));
+  // Both end a text too long for them with "…": the whole text is their tool tip.
+  if (controls.filename != nullptr) {
+    controls.filename->SetText(platform::FromUtf8(row.file));
+    controls.filename->SetToolTip(controls.filename->GetText());
+  }
+  if (controls.desc != nullptr) {
+    controls.desc->SetText(platform::FromUtf8(row.name));
+    controls.desc->SetToolTip(controls.desc->GetText());
+  }
   if (controls.bar != nullptr) controls.bar->SetValue(row.percent);
   if (controls.info != nullptr) controls.info->SetText(row.info);
   if (controls.state != nullptr) {
