@@ -6,10 +6,13 @@
 #include <utility>
 
 #include "download/downloader.h"
+#include "download/free_space.h"
 #include "download/progress_text.h"
+#include "download/remembered_folders.h"
 #include "download/save_folder.h"
 #include "kit/kit.h"
 #include "pages/failure_texts.h"
+#include "pages/save_folder_panel.h"
 #include "pages/skin_names.h"
 #include "pages/store_text.h"
 #include "platform/os.h"
@@ -127,7 +130,21 @@ void DownloadPage::BuildRows(FileRows rows, download::TransferSet::PreparedList 
   model.bindRow = [this](kit::Control& control, int position) { BindRow(control, position); };
   list->SetRowModel(std::move(model));
   Transfers().Replace(std::move(transfers));
+  ResumeInOrderFolder();
   UpdateDownloadButton();
+}
+
+void DownloadPage::ResumeInOrderFolder() {
+  // An order whose files were started before (in this run or an earlier one) continues in the
+  // folder they were started in, where its partial files are; a folder gone since leaves the
+  // folder as it is.
+  const std::optional<std::string> folder = download::RememberedOrderFolder(ctx_.state.OrderSn());
+  if (!folder || *folder == download::SaveFolder() ||
+      download::JudgeChosenFolder(*folder) != download::FolderVerdict::Accepted) {
+    return;
+  }
+  download::SetSaveFolder(*folder);
+  SaveFolderPanel(ctx_.host).UpdateFreeSpace();
 }
 
 std::unique_ptr<kit::Control> DownloadPage::MakeRowControl() {
@@ -253,6 +270,9 @@ void DownloadPage::OnDownloadClicked() {
   if (button->GetTag() == 0) {
     button->SetTag(1);
     button->SetText(u"暂停下载");
+    // Where this order's files start is where a later run continues them. Not kept (no settings
+    // folder): the transfers go on; only a later run would not find them.
+    download::RememberOrderFolder(ctx_.state.OrderSn(), download::SaveFolder());
     StartAllDownloads();
   } else {
     button->SetTag(0);
