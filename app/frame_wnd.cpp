@@ -169,6 +169,14 @@ void CFrameWnd::OnItemSelect(kit::TNotifyUI& msg) {
   }
 }
 
+void CFrameWnd::ShowToUser() {
+  kit::ExpectUiThread("CFrameWnd::ShowToUser");
+  if (!IsWindow()) return;
+  if (IsMinimized()) SendMessage(kit::kWmSysCommand, kit::kScRestore, 0);
+  BringToFront();
+  if (historyWindow_ != nullptr && historyWindow_->IsWindow()) historyWindow_->BringToFront();
+}
+
 void CFrameWnd::OpenOrderHistory() {
   // The kit's window model: the object deletes itself after its window is gone.
   auto* view = new COrderView(*this, state_, [this](const COrderView* gone) {

@@ -62,6 +62,10 @@ class CFrameWnd : public kit::WindowImplBase, public Util::Singleton<CFrameWnd> 
   std::int32_t FinishedCount() const { return downloads_.FinishedCount(); }
   void UpdateFreeSpace() { saveFolder_.UpdateFreeSpace(); }
 
+  // A later start of the program asked to be shown this copy (UI thread): the window restored
+  // and brought to the front, the order history window above it when it is open.
+  void ShowToUser();
+
   // Opens the order history window owned by this window and runs it modally (UI thread).
   void OpenOrderHistory();
   // The order history window while its modal run lasts, else null.

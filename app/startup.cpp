@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
 #include "app/frame_wnd.h"
+#include "download/remembered_folders.h"
 #include "download/save_folder.h"
 #include "exec/task_queue.h"
 #include "identity/identity.h"
 #include "kit/kit.h"
 #include "pages/client_values.h"
 #include "platform/os.h"
+#include "platform/user_folders.h"
 
 namespace app {
 
@@ -16,6 +18,7 @@ StartupSources StartupSources::ForThisMachine() {
   sources.userId = [](std::string_view fingerprint) { return identity::MakeUserId(fingerprint); };
   sources.modulePath = [] { return platform::ModulePath(); };
   sources.skinArchive = [] { return kit::Application::LoadEmbeddedSkin(); };
+  sources.settingsFolder = [] { return platform::UserSettingsFolder(); };
   return sources;
 }
 
@@ -36,8 +39,14 @@ int RunClient(kit::Application& application, const StartupSources& sources) {
 
   client.channel = "main";
   const std::string modulePath = sources.modulePath();
+  download::UseFolderMemoryIn(sources.settingsFolder ? sources.settingsFolder() : std::string());
   if (!modulePath.empty()) {
-    download::SetSaveFolder(download::DefaultSaveFolder(platform::RemoveFileSpec(modulePath)));
+    // The folder the user chose last, while it is there; else the first run's default.
+    const download::StartFolder start = download::PickStartFolder(
+        download::RememberedFolders().lastFolder,
+        download::DefaultSaveFolder(platform::RemoveFileSpec(modulePath)));
+    download::SetSaveFolder(start.folder);
+    download::SetGoneRememberedFolder(start.gone);
     const std::string baseName = platform::RemoveExtension(platform::StripPath(modulePath));
     if (std::optional<std::string> code = identity::ParseChannelCode(baseName)) {
       client.channel = *code;

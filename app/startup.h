@@ -22,6 +22,8 @@ struct StartupSources {
   std::function<std::string(std::string_view)> userId;  // the user id of a fingerprint
   std::function<std::string()> modulePath;              // the executable's full path
   std::function<std::string()> skinArchive;             // the embedded skin ZIP, or empty
+  // The user's settings folder (what the last run remembered); none: nothing is remembered.
+  std::function<std::string()> settingsFolder;
   // Called once the main window exists, before its modal run (tests drive the window from here).
   std::function<void()> onMainWindowCreated;
   // Called once the main window's run has ended and the UI thread takes no more work, while the

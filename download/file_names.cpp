@@ -102,6 +102,29 @@ bool IsForbiddenCharacter(unsigned char c) {
          std::string_view(R"(<>:"/\|?*)").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// Characters that change how a name looks without being seen themselves: the bidirectional
+// controls reorder what follows ("photo<RLO>gpj.exe" shows as "photoexe.jpg" and runs as a
+// program), and the zero-width ones make two different names look the same.
+bool IsInvisibleFormatCharacter(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) ||  // embeddings and overrides
+         (c >= 0x2066 && c <= 0x2069) ||  // isolates
+         c == 0x200E || c == 0x200F ||    // left-to-right and right-to-left marks
+         c == 0x061C ||                   // Arabic letter mark
+         (c >= 0x200B && c <= 0x200D) ||  // zero-width space, non-joiner, joiner
+         c == 0x2060 || c == 0xFEFF;      // word joiner, zero-width no-break space
+}
+
+bool HasInvisibleFormatCharacter(std::string_view name) {
+  for (std::size_t at = 0; at < name.size();) {
+    const Decoded d = DecodeAt(name, at);
+    if (d.length > 1 && IsInvisibleFormatCharacter(d.codePoint)) {
+      return true;
+    }
+    at += d.length;
+  }
+  return false;
+}
+
 std::string AsciiUpper(std::string_view text) {
   std::string upper(text);
   std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
@@ -169,7 +192,8 @@ NameVerdict CheckFileName(std::string_view name) {
                   [](char c) { return IsForbiddenCharacter(static_cast<unsigned char>(c)); })) {
     return NameVerdict::Unsafe;
   }
-  if (name.back() == '.' || name.back() == ' ' || IsDeviceName(name)) {
+  if (name.back() == '.' || name.back() == ' ' || IsDeviceName(name) ||
+      HasInvisibleFormatCharacter(name)) {
     return NameVerdict::Unsafe;
   }
   return FitsOneEntry(name) ? NameVerdict::Safe : NameVerdict::TooLong;

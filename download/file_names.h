@@ -13,7 +13,10 @@ enum class NameVerdict {
   Safe,
   // Would not stay one plain file in the save folder: empty, "." or "..", a separator, a colon,
   // one of < > " | ? *, a control character, a trailing dot or space, or a device name (CON,
-  // PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$) with or without an extension, in any case.
+  // PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$) with or without an extension, in any case;
+  // or a name holding a bidirectional control (U+202A-202E, U+2066-2069, U+200E, U+200F,
+  // U+061C) or a zero-width character (U+200B-200D, U+2060, U+FEFF), which would make it look
+  // like another name.
   Unsafe,
   // Safe, but longer than one name the file system can hold.
   TooLong,

@@ -17,7 +17,22 @@ std::string& FolderValue() {
   return folder;
 }
 
+std::string& GoneValue() {
+  static std::string folder;
+  return folder;
+}
+
 }  // namespace
+
+std::string GoneRememberedFolder() {
+  std::lock_guard lock(FolderMutex());
+  return GoneValue();
+}
+
+void SetGoneRememberedFolder(std::string folder) {
+  std::lock_guard lock(FolderMutex());
+  GoneValue() = std::move(folder);
+}
 
 std::string SaveFolder() {
   std::lock_guard lock(FolderMutex());

@@ -12,6 +12,10 @@
 
 namespace kit {
 
+// The class of every native window the kit makes where windows have classes (Windows): another
+// process of the program finds the running copy's window by it and its title.
+inline constexpr char16_t kNativeWindowClass[] = u"TarnwickKitWindow";
+
 class Application {
  public:
   Application(int& argc, char** argv);

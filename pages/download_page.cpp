@@ -6,11 +6,14 @@
 #include <utility>
 
 #include "download/downloader.h"
+#include "download/free_space.h"
 #include "download/progress_text.h"
+#include "download/remembered_folders.h"
 #include "download/save_folder.h"
 #include "kit/kit.h"
 #include "pages/failure_texts.h"
 #include "pages/network_texts.h"
+#include "pages/save_folder_panel.h"
 #include "pages/skin_names.h"
 #include "pages/store_text.h"
 #include "platform/os.h"
@@ -128,7 +131,21 @@ void DownloadPage::BuildRows(FileRows rows, download::TransferSet::PreparedList 
   model.bindRow = [this](kit::Control& control, int position) { BindRow(control, position); };
   list->SetRowModel(std::move(model));
   Transfers().Replace(std::move(transfers));
+  ResumeInOrderFolder();
   UpdateDownloadButton();
+}
+
+void DownloadPage::ResumeInOrderFolder() {
+  // An order whose files were started before (in this run or an earlier one) continues in the
+  // folder they were started in, where its partial files are; a folder gone since leaves the
+  // folder as it is.
+  const std::optional<std::string> folder = download::RememberedOrderFolder(ctx_.state.OrderSn());
+  if (!folder || *folder == download::SaveFolder() ||
+      download::JudgeChosenFolder(*folder) != download::FolderVerdict::Accepted) {
+    return;
+  }
+  download::SetSaveFolder(*folder);
+  SaveFolderPanel(ctx_.host).UpdateFreeSpace();
 }
 
 std::unique_ptr<kit::Control> DownloadPage::MakeRowControl() {
@@ -155,8 +172,15 @@ void DownloadPage::BindRow(kit::Control& control, int position) {
   const RowControls& controls = found->second;
   const FileRow& row = rows_.At(position);
   control.SetTag(static_cast<std::uintptr_t>(row.index));
-  if (controls.filename != nullptr) controls.filename->SetText(platform::FromUtf8(row.file));
-  if (controls.desc != nullptr) controls.desc->SetText(platform::FromUtf8(row.name));
+  // Both end a text too long for them with "…": the whole text is their tool tip.
+  if (controls.filename != nullptr) {
+    controls.filename->SetText(platform::FromUtf8(row.file));
+    controls.filename->SetToolTip(controls.filename->GetText());
+  }
+  if (controls.desc != nullptr) {
+    controls.desc->SetText(platform::FromUtf8(row.name));
+    controls.desc->SetToolTip(controls.desc->GetText());
+  }
   if (controls.bar != nullptr) controls.bar->SetValue(row.percent);
   if (controls.info != nullptr) controls.info->SetText(row.info);
   if (controls.state != nullptr) {
@@ -247,6 +271,9 @@ void DownloadPage::OnDownloadClicked() {
   if (button->GetTag() == 0) {
     button->SetTag(1);
     button->SetText(u"暂停下载");
+    // Where this order's files start is where a later run continues them. Not kept (no settings
+    // folder): the transfers go on; only a later run would not find them.
+    download::RememberOrderFolder(ctx_.state.OrderSn(), download::SaveFolder());
     StartAllDownloads();
   } else {
     button->SetTag(0);

@@ -97,6 +97,8 @@ class DownloadPage {
     kit::Control* desc = nullptr;
   };
 
+  // UI thread: an order started before continues in the folder its files were started in.
+  void ResumeInOrderFolder();
   void BuildRows(FileRows rows, download::TransferSet::PreparedList transfers);
   // The list's row model: a row control made from the skin's row layout, and one filled with
   // the row at `position`.

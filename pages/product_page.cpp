@@ -103,6 +103,10 @@ void ProductPage::FillProductPage() {
     name = platform::FromUtf8(*title);
   }
   ctx_.host.SetControlText(skin::kName, name + u"和修改器");
+  // The label ends a name too long for it with "…": the whole name is its tool tip.
+  if (auto* nameLabel = ctx_.host.Find<kit::Control>(skin::kName)) {
+    nameLabel->SetToolTip(name + u"和修改器");
+  }
   if (auto* priceLabel = ctx_.host.Find<kit::Control>(skin::kPrice)) {
     priceLabel->SetText(u"-");
   }

@@ -1,6 +1,7 @@
 #include "pages/save_folder_panel.h"
 
 #include "download/free_space.h"
+#include "download/remembered_folders.h"
 #include "download/save_folder.h"
 #include "kit/kit.h"
 #include "pages/skin_names.h"
@@ -25,9 +26,18 @@ void SaveFolderPanel::UpdateFreeSpace() {
 }
 
 void SaveFolderPanel::ShowFolder(kit::Control& saveDir, std::u16string folder) {
-  // The field shows the end of a path too long for it; the whole path is its tool tip.
-  saveDir.SetToolTip(folder);
+  // The field shows the end of a path too long for it; the whole path is its tool tip, and why
+  // it is not the folder of the last run when that one is gone.
+  std::u16string tip = folder;
+  if (const std::string gone = download::GoneRememberedFolder(); !gone.empty()) {
+    tip += u"\n" + GoneFolderNotice(platform::ToWide(gone, platform::kPathCodePage));
+  }
+  saveDir.SetToolTip(std::move(tip));
   saveDir.SetText(std::move(folder));
+}
+
+std::u16string SaveFolderPanel::GoneFolderNotice(const std::u16string& gone) {
+  return u"上次使用的文件夹“" + gone + u"”已不存在，已改用默认文件夹。";
 }
 
 void SaveFolderPanel::ChooseSaveFolder() {
@@ -49,6 +59,10 @@ void SaveFolderPanel::ChooseSaveFolder() {
     return;
   }
   download::SetSaveFolder(path);
+  download::SetGoneRememberedFolder({});
+  // The folder of the next start too. Not kept (no settings folder, a full disk): this run
+  // goes on in it all the same.
+  download::RememberChosenFolder(path);
   // Looked up again: the window may have gone while the folder dialog ran.
   if (auto* saveDir = host_.Find<kit::Control>(skin::kSaveDir)) {
     ShowFolder(*saveDir, *chosen);

@@ -13,8 +13,11 @@ class SaveFolderPanel {
 
   // Shows the save folder and its free space.
   void UpdateFreeSpace();
-  // Asks for a folder, checks it and makes it the save folder, or says why not.
+  // Asks for a folder, checks it and makes it the save folder (and the folder of the next
+  // start), or says why not.
   void ChooseSaveFolder();
+  // What the folder field's tool tip adds when the last run's folder is gone.
+  static std::u16string GoneFolderNotice(const std::u16string& gone);
 
  private:
   static void ShowFolder(kit::Control& saveDir, std::u16string folder);

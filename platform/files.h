@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -28,6 +29,12 @@ bool SyncFolder(const std::string& folder);
 // sync still decides. Nothing on Windows, where the cache manager writes behind on its own and
 // has no call to start a range.
 void StartWriteBack(std::FILE* file, std::int64_t offset, std::int64_t length);
+
+// Replaces the file at `path` with `bytes` so that a crash or a power cut leaves the old file or
+// the new one, never a part of either: written under a name of its own beside it, its data
+// synced, renamed over the file, and the folder synced after (Linux). The folder must exist.
+// False with errno on failure; the file is then as it was.
+bool ReplaceFileDurably(const std::string& path, std::string_view bytes);
 
 // Removes a file, never a directory. True when nothing is left at the path (it was removed or
 // was not there).

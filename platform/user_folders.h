@@ -12,6 +12,12 @@ namespace platform {
 // Downloads known folder. Empty when the user has no home. The folder may not exist yet.
 std::string UserDownloadFolder();
 
+// The folder of the program's settings for the calling user, in the path encoding: on Linux
+// $XDG_CONFIG_HOME/tarnwick (an absolute XDG_CONFIG_HOME only, else ~/.config/tarnwick); on
+// Windows %APPDATA%\Tarnwick (the roaming application data known folder). Empty when the user
+// has no such folder. The folder may not exist yet.
+std::string UserSettingsFolder();
+
 // True when the calling user can create a file in `folder` (tried, not guessed from modes: access
 // lists and read-only mounts decide).
 bool CanCreateFilesIn(const std::string& folder);

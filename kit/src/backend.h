@@ -68,6 +68,9 @@ class Canvas {
   // Save/Restore bracket clips and opacity.
   virtual void Save() = 0;
   virtual void Restore() = 0;
+  // Everything drawn from here on, clips included, is scaled by `factor` about the origin, until
+  // Restore: a window shown smaller than its layout draws its layout through it.
+  virtual void Scale(double factor) = 0;
   virtual void ClipRect(const Rect& rect) = 0;  // intersects with the current clip
   virtual void ClipRoundRect(const Rect& rect, Size radius) = 0;
   // Smooth (antialiased) edges for shapes and lines drawn from here on, until Restore.
@@ -226,9 +229,6 @@ class NativeWindow {
   virtual void MoveTo(Point screen) = 0;
   // Screen rectangle of the whole window.
   virtual Rect FrameRect() const = 0;
-  // The work area (the screen less the task bar and docks) of the monitor the window is on, or
-  // nearest to, in the coordinates of FrameRect.
-  virtual Rect WorkArea() const = 0;
   virtual Point ClientToScreen(Point client) const = 0;
   virtual void Invalidate(const Rect& rect) = 0;
   virtual void SetCursor(Cursor cursor) = 0;
@@ -304,6 +304,12 @@ class Backend : public ControlServices {
   virtual std::optional<std::u16string> BrowseForFolder(NativeWindow* owner,
                                                         const std::u16string& title,
                                                         const std::u16string& start) = 0;
+  // The work area (the screen less the task bar, panels and docks) of the monitor that holds
+  // `screen`, or of the one nearest to it, in the coordinates of NativeWindow::FrameRect; empty
+  // when the system reports no screen.
+  virtual Rect WorkAreaAt(Point screen) = 0;
+  // The work area of the primary monitor, where a window without an owner opens.
+  virtual Rect PrimaryWorkArea() = 0;
   // A resource embedded in the program ("ZIPRES", 131); none when absent.
   virtual std::optional<std::string> ReadResource(std::u16string_view type, int id) = 0;
 };

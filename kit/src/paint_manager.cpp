@@ -157,7 +157,7 @@ detail::ControlServices* PaintManager::Services() const {
 
 void PaintManager::Invalidate(const Rect& rect) {
   ExpectUiThread("PaintManager::Invalidate");
-  if (host_ && !rect.IsEmpty()) host_->Native().Invalidate(rect);
+  if (host_ && !rect.IsEmpty()) host_->Invalidate(rect);
 }
 
 namespace {

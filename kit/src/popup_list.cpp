@@ -9,6 +9,7 @@
 #include "popup_rules.h"
 #include "values.h"
 #include "window_host.h"
+#include "work_area.h"
 
 namespace kit::detail {
 namespace {
@@ -190,20 +191,24 @@ bool PopupList::Open(WindowImplBase& owner, const PopupListStyle& style, int wid
   style_ = style;
   const int total = rows_->TotalHeight();
   const int height = maxHeight > 0 ? std::min(total, maxHeight) : total;
-  // The combo's rectangle on the screen, and the room around it on its monitor.
-  NativeWindow& ownerNative = owner.Host()->Native();
+  // The combo's rectangle on the screen, and the room around it on the combo's screen. The list
+  // is shown at its owner's scale (window_host.h): its sizes are the owner's layout's, on the
+  // screen they are that much smaller.
+  WindowHost& ownerHost = *owner.Host();
   const Rect at = combo_.GetPos();
-  const Point topLeft = ownerNative.ClientToScreen(Point{at.left, at.top});
-  const Point bottomRight = ownerNative.ClientToScreen(Point{at.right, at.bottom});
+  const Point topLeft = ownerHost.ClientToScreen(Point{at.left, at.top});
+  const Point bottomRight = ownerHost.ClientToScreen(Point{at.right, at.bottom});
   const Rect anchor{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
-  Rect work = ownerNative.WorkArea();
+  const double scale = Host()->Scale();
+  const Size onScreen{static_cast<int>(width * scale), static_cast<int>(height * scale)};
+  Rect work = WorkAreaAt(Point{anchor.left, anchor.bottom});
   if (work.IsEmpty())
-    work = Rect{anchor.left, anchor.bottom, anchor.left + width, anchor.bottom + height};
-  const Rect placed = PlacePopup(anchor, Size{width, height}, work);
-  NativeWindow& native = Host()->Native();
-  native.Resize(Size{std::max(1, placed.Width()), std::max(1, placed.Height())});
+    work = Rect{anchor.left, anchor.bottom, anchor.left + onScreen.cx, anchor.bottom + onScreen.cy};
+  const Rect placed = PlacePopup(anchor, onScreen, work);
+  Host()->ResizeClient(Size{std::max(1, static_cast<int>(placed.Width() / scale)),
+                            std::max(1, static_cast<int>(placed.Height() / scale))});
   GetPaintManager().SetClientRect(Host()->ClientRect());
-  native.MoveTo(Point{placed.left, placed.top});
+  Host()->Native().MoveTo(Point{placed.left, placed.top});
   rows_->Reset();
   GetPaintManager().Input().SetFocus(rows_);
   ShowWindow(true);

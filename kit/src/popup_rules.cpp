@@ -47,4 +47,11 @@ Rect CenterInside(Size size, const Rect& area, const Rect& workArea) {
   return MoveInside(Rect{left, top, left + size.cx, top + size.cy}, workArea);
 }
 
+double FitScale(Size size, const Rect& workArea) {
+  if (size.cx <= 0 || size.cy <= 0 || workArea.IsEmpty()) return 1.0;
+  const double across = static_cast<double>(workArea.Width()) / size.cx;
+  const double down = static_cast<double>(workArea.Height()) / size.cy;
+  return std::clamp(std::min(across, down), kSmallestFitScale, 1.0);
+}
+
 }  // namespace kit::detail

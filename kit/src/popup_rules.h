@@ -35,4 +35,16 @@ Rect MoveInside(const Rect& window, const Rect& workArea);
 // `size` centred on `area`, then moved inside `workArea`.
 Rect CenterInside(Size size, const Rect& area, const Rect& workArea);
 
+// The smallest scale a window is shown at to fit its work area. 0.8 is 1 / 1.25: on a screen at
+// 125 % a window at the floor is drawn at the size its layout was made for at 100 %, and the
+// skin's 12-pixel text stays about 10 pixels high, still readable. Below that a window stays at
+// the floor, opens with its top-left corner (caption and close button) inside the work area and
+// leaves the rest to be moved in.
+inline constexpr double kSmallestFitScale = 0.8;
+
+// The scale a window whose layout is `size` is shown at in `workArea`: 1 when it fits as it is,
+// else the largest that fits both ways, never below kSmallestFitScale. An empty work area (no
+// screen reported) or size asks for no change.
+double FitScale(Size size, const Rect& workArea);
+
 }  // namespace kit::detail

@@ -11,6 +11,7 @@
 #include "popup_rules.h"
 #include "values.h"
 #include "window_host.h"
+#include "work_area.h"
 
 namespace kit {
 
@@ -240,12 +241,18 @@ bool WindowImplBase::KillTimer(std::uint32_t id) {
 void WindowImplBase::CenterWindow() {
   if (!IsWindow()) return;
   detail::NativeWindow& native = host_->Native();
-  // On a shown owner, else on the work area; inside the work area either way, so that a window
-  // larger than the screen keeps its caption on it.
+  // On a shown owner, inside the work area of the owner's screen; else on the work area of the
+  // screen the window is on, or of the primary screen for a window not shown yet (where it
+  // opens). Inside the work area either way, so that a window larger than the screen keeps its
+  // caption on it. An owned window's own screen is not asked: made at the origin, it may be on
+  // another one.
   const detail::NativeWindow* owner =
       owner_ && owner_->IsWindow() ? &owner_->Host()->Native() : nullptr;
-  const Rect work = native.WorkArea();
-  const Rect around = owner && owner->IsVisible() ? owner->FrameRect() : work;
+  const bool onOwner = owner && owner->IsVisible();
+  const Rect work = onOwner              ? detail::WorkAreaAround(owner->FrameRect())
+                    : native.IsVisible() ? detail::WorkAreaAround(native.FrameRect())
+                                         : detail::PrimaryWorkArea();
+  const Rect around = onOwner ? owner->FrameRect() : work;
   if (around.IsEmpty()) return;
   const Rect frame = native.FrameRect();
   const Size size{frame.Width(), frame.Height()};
@@ -282,7 +289,7 @@ Rect WindowImplBase::GetWindowRect() const {
 }
 
 Point WindowImplBase::ClientToScreen(Point point) const {
-  return IsWindow() ? host_->Native().ClientToScreen(point) : point;
+  return IsWindow() ? host_->ClientToScreen(point) : point;
 }
 
 bool WindowImplBase::RenderToPng(const std::string& path) const {
@@ -302,15 +309,16 @@ void WindowImplBase::MoveWindowInside(Point screen) {
   detail::NativeWindow& native = host_->Native();
   const Rect frame = native.FrameRect();
   const Rect wanted{screen.x, screen.y, screen.x + frame.Width(), screen.y + frame.Height()};
-  const Rect work = native.WorkArea();
+  // The screen of the point it is asked to go to, not of where it is now.
+  const Rect work = detail::WorkAreaAt(screen);
   const Rect placed = work.IsEmpty() ? wanted : detail::MoveInside(wanted, work);
   native.MoveTo(Point{placed.left, placed.top});
 }
 
 void WindowImplBase::ResizeClient(Size extra) {
   if (!IsWindow() || (extra.cx == 0 && extra.cy == 0)) return;
-  const Size now = host_->Native().ClientSize();
-  host_->Native().Resize(Size{now.cx + extra.cx, now.cy + extra.cy});
+  const Size now = host_->ClientSize();
+  host_->ResizeClient(Size{now.cx + extra.cx, now.cy + extra.cy});
   paintManager_.SetClientRect(host_->ClientRect());
 }
 

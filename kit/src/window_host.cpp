@@ -3,8 +3,33 @@
 #include "kit/window.h"
 #include "painter.h"
 #include "popup_rules.h"
+#include "work_area.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace kit::detail {
+
+// What assistive technology reads of a scaled window: the controls' rectangles in the native
+// window's coordinates, as every other of its coordinates are.
+class WindowHost::ScaledAccess : public AccessibleTree {
+ public:
+  ScaledAccess(WindowHost& host, AccessibleTree& tree) : host_(host), tree_(tree) {}
+  std::vector<Control*> Children(const Control* parent) override { return tree_.Children(parent); }
+  Control* Parent(const Control& control) override { return tree_.Parent(control); }
+  Control* HitTest(Point client) override { return tree_.HitTest(host_.FromNative(client)); }
+  Control* Focus() override { return tree_.Focus(); }
+  AccessInfo Info(const Control& control) override {
+    AccessInfo info = tree_.Info(control);
+    if (!info.bounds.IsEmpty()) info.bounds = host_.ToNative(info.bounds);
+    return info;
+  }
+  bool DoDefaultAction(Control& control) override { return tree_.DoDefaultAction(control); }
+
+ private:
+  WindowHost& host_;
+  AccessibleTree& tree_;
+};
 
 WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttributes& attributes,
                        const Options& options)
@@ -29,8 +54,16 @@ WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttrib
   // The layout's size includes the shadow margin on every side; the content keeps its size when
   // the border replaces the shadow.
   const int trim = std::max(0, attributes_.shadowSize) - FrameMargin();
-  native.size =
-      Size{(size.cx > 0 ? size.cx : 400) - 2 * trim, (size.cy > 0 ? size.cy : 300) - 2 * trim};
+  const Size layout{(size.cx > 0 ? size.cx : 400) - 2 * trim,
+                    (size.cy > 0 ? size.cy : 300) - 2 * trim};
+  // The screen it opens on: its owner's (a popup, the history window) or the primary one.
+  WindowHost* owner = options.owner;
+  const Rect work = owner ? WorkAreaAround(owner->native_->FrameRect()) : detail::PrimaryWorkArea();
+  scale_ = FitScale(layout, work);
+  // An owned window and its popups match their owner, so a list lines up with its combo.
+  if (owner) scale_ = std::min(scale_, owner->scale_);
+  if (scale_ < 1.0) scaledAccess_ = std::make_unique<ScaledAccess>(*this, accessTree_);
+  native.size = ToNative(layout);
   native_ = backend.CreateNativeWindow(*this, native);
   messages_->Open();
 }
@@ -56,25 +89,88 @@ int WindowHost::FrameMargin() const {
   return 1;
 }
 
+int WindowHost::ToNative(int layout) const {
+  return static_cast<int>(std::lround(layout * scale_));
+}
+
+Size WindowHost::ToNative(Size layout) const {
+  return Size{ToNative(layout.cx), ToNative(layout.cy)};
+}
+
+Rect WindowHost::ToNative(const Rect& layout) const {
+  if (scale_ == 1.0) return layout;
+  // Outward, so that a repaint covers every native pixel the part touches.
+  return Rect{static_cast<int>(std::floor(layout.left * scale_)),
+              static_cast<int>(std::floor(layout.top * scale_)),
+              static_cast<int>(std::ceil(layout.right * scale_)),
+              static_cast<int>(std::ceil(layout.bottom * scale_))};
+}
+
+Point WindowHost::FromNative(Point native) const {
+  if (scale_ == 1.0) return native;
+  return Point{static_cast<int>(std::floor(native.x / scale_)),
+               static_cast<int>(std::floor(native.y / scale_))};
+}
+
+Rect WindowHost::FromNative(const Rect& native) const {
+  if (scale_ == 1.0) return native;
+  return Rect{static_cast<int>(std::floor(native.left / scale_)),
+              static_cast<int>(std::floor(native.top / scale_)),
+              static_cast<int>(std::ceil(native.right / scale_)),
+              static_cast<int>(std::ceil(native.bottom / scale_))};
+}
+
+Size WindowHost::ClientSize() const {
+  if (!native_) return Size{};
+  const Size native = native_->ClientSize();
+  if (scale_ == 1.0) return native;
+  return Size{static_cast<int>(std::lround(native.cx / scale_)),
+              static_cast<int>(std::lround(native.cy / scale_))};
+}
+
 Rect WindowHost::ClientRect() const {
   const int s = FrameMargin();
-  const Size size = native_ ? native_->ClientSize() : Size{};
+  const Size size = ClientSize();
   return Rect{s, s, std::max(s, size.cx - s), std::max(s, size.cy - s)};
+}
+
+Point WindowHost::ClientToScreen(Point client) const {
+  return native_->ClientToScreen(Point{ToNative(client.x), ToNative(client.y)});
+}
+
+void WindowHost::Invalidate(const Rect& rect) {
+  if (!rect.IsEmpty()) native_->Invalidate(ToNative(rect));
+}
+
+void WindowHost::ResizeClient(Size size) { native_->Resize(ToNative(size)); }
+
+AccessibleTree* WindowHost::Accessibility() {
+  if (scaledAccess_) return scaledAccess_.get();
+  return &accessTree_;
 }
 
 bool WindowHost::InCaption(Point pos) const {
   const Rect& c = attributes_.caption;
   if (c.bottom <= 0) return false;
   const Rect client = ClientRect();
-  const int width = native_->ClientSize().cx;
+  const int width = ClientSize().cx;
   // The caption is measured from the window's top; its right edge counts from the right.
   return pos.y >= c.top && pos.y < c.bottom && pos.x >= c.left && pos.x < width - c.right &&
          pos.x >= client.left && pos.x < client.right;
 }
 
-void WindowHost::OnPaint(Canvas& canvas, const Rect& dirty) {
+void WindowHost::OnPaint(Canvas& canvas, const Rect& nativeDirty) {
   if (!window_) return;
-  const Size size = native_->ClientSize();
+  if (scale_ != 1.0) {
+    canvas.Save();
+    canvas.Scale(scale_);
+  }
+  PaintLayout(canvas, FromNative(nativeDirty));
+  if (scale_ != 1.0) canvas.Restore();
+}
+
+void WindowHost::PaintLayout(Canvas& canvas, const Rect& dirty) {
+  const Size size = ClientSize();
   const Rect whole{0, 0, size.cx, size.cy};
   const Rect content = ClientRect();
   std::uint32_t fill =
@@ -95,7 +191,9 @@ void WindowHost::OnPaint(Canvas& canvas, const Rect& dirty) {
 }
 
 void WindowHost::OnPointer(const PointerEvent& event) {
-  if (InputRouter* router = Router()) router->OnPointer(event);
+  PointerEvent layout = event;
+  layout.pos = FromNative(event.pos);
+  if (InputRouter* router = Router()) router->OnPointer(layout);
 }
 
 bool WindowHost::OnKey(const KeyEvent& event) {
@@ -132,7 +230,7 @@ void WindowHost::OnDpiChanged() {
 
 std::u16string WindowHost::ToolTipAt(Point pos) {
   InputRouter* router = Router();
-  return router ? router->ToolTipAt(pos) : std::u16string();
+  return router ? router->ToolTipAt(FromNative(pos)) : std::u16string();
 }
 
 Control* WindowHost::AccessRoot() const {
@@ -147,7 +245,7 @@ void WindowHost::WindowPointer(const PointerEvent& event) {
       if (!InCaption(event.pos)) return;
       // Let the window system move the window where it can; otherwise follow the mouse.
       if (native_->StartSystemMove()) return;
-      const Point screen = native_->ClientToScreen(event.pos);
+      const Point screen = ClientToScreen(event.pos);
       const Rect frame = native_->FrameRect();
       dragging_ = true;
       dragOffset_ = Point{screen.x - frame.left, screen.y - frame.top};
@@ -155,7 +253,7 @@ void WindowHost::WindowPointer(const PointerEvent& event) {
     }
     case PointerAction::Move:
       if (dragging_) {
-        const Point screen = native_->ClientToScreen(event.pos);
+        const Point screen = ClientToScreen(event.pos);
         native_->MoveTo(Point{screen.x - dragOffset_.x, screen.y - dragOffset_.y});
       }
       return;

@@ -7,6 +7,12 @@
 // turns the window manager's close into the system close command, applies the popup rules to a
 // popup window, and receives the window's posted messages and timers. UI thread only, but for
 // Messages() (see UiInbox).
+//
+// A window opens at the scale that fits its layout into the work area of the screen it opens on
+// (popup_rules.h FitScale): the primary screen's, or its owner's screen's, an owned window never
+// larger than its owner. At a scale below 1 the native window is that much smaller and the host
+// converts at the seam: client coordinates the controls see stay the layout's, the native
+// window's are scaled; screen coordinates are the screen's.
 #include <cstdint>
 #include <memory>
 
@@ -47,7 +53,17 @@ class WindowHost : public NativeWindowEvents, public InputSink {
   // window is released, so a late PostMessage fails instead of touching a dead object.
   std::shared_ptr<UiInbox> Messages() const { return messages_; }
   bool InCaption(Point pos) const;
+  // In the layout's coordinates.
   Rect ClientRect() const;
+  Size ClientSize() const;
+  // The scale the window is shown at (1: as its layout says).
+  double Scale() const { return scale_; }
+  // A point of the client area (layout coordinates) on the screen.
+  Point ClientToScreen(Point client) const;
+  // Repaints a part of the client area (layout coordinates).
+  void Invalidate(const Rect& rect);
+  // Sizes the client area to `size` (layout coordinates).
+  void ResizeClient(Size size);
   bool DrawsShadow() const { return drawShadow_; }
 
   // NativeWindowEvents
@@ -59,14 +75,21 @@ class WindowHost : public NativeWindowEvents, public InputSink {
   void OnActivation(bool active) override;
   void OnDpiChanged() override;
   std::u16string ToolTipAt(Point pos) override;
-  AccessibleTree* Accessibility() override { return &accessTree_; }
+  AccessibleTree* Accessibility() override;
 
   // InputSink
   void SetCursor(Cursor cursor) override;
   void WindowPointer(const PointerEvent& event) override;
 
  private:
+  class ScaledAccess;
   int FrameMargin() const;
+  void PaintLayout(Canvas& canvas, const Rect& dirty);
+  int ToNative(int layout) const;
+  Size ToNative(Size layout) const;
+  Rect ToNative(const Rect& layout) const;
+  Point FromNative(Point native) const;
+  Rect FromNative(const Rect& native) const;
   Control* AccessRoot() const;
   InputRouter* Router() const;
 
@@ -79,7 +102,9 @@ class WindowHost : public NativeWindowEvents, public InputSink {
   std::unique_ptr<NativeWindow> native_;
   bool dragging_ = false;
   Point dragOffset_;  // the pointer's screen position minus the window's
+  double scale_ = 1.0;
   ControlAccessTree accessTree_{[this] { return AccessRoot(); }};
+  std::unique_ptr<ScaledAccess> scaledAccess_;  // only at a scale below 1
 };
 
 }  // namespace kit::detail

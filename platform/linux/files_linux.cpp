@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/file_calls.h"
 #include "platform/files.h"
@@ -56,6 +57,42 @@ bool SyncFolder(const std::string& folder) {
   ::close(fd);
   errno = error;
   return synced;
+}
+
+bool ReplaceFileDurably(const std::string& path, std::string_view bytes) {
+  // mkstemp makes the file 0600: what it holds stays the user's own.
+  std::string staging = path + ".XXXXXX";
+  const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      ok = false;
+    }
+  }
+  ok = ok && ::fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(staging.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(staging.c_str());
+    errno = error;
+    return false;
+  }
+  const std::size_t slash = path.rfind('/');
+  return SyncFolder(slash == std::string::npos ? std::string(".")
+                                               : path.substr(0, slash == 0 ? 1 : slash));
 }
 
 bool IsLocalAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }

@@ -37,6 +37,16 @@ std::string UserDownloadFolder() {
   return (home.size() > 1 && home.back() == '/' ? home : home + "/") + "Downloads";
 }
 
+std::string UserSettingsFolder() {
+  std::string config = Environment("XDG_CONFIG_HOME");
+  if (config.empty() || config.front() != '/') {
+    const std::string home = Environment("HOME");
+    if (home.empty() || home.front() != '/') return {};
+    config = (home.size() > 1 && home.back() == '/' ? home : home + "/") + ".config";
+  }
+  return (config.back() == '/' ? config : config + "/") + "tarnwick";
+}
+
 bool CanCreateFilesIn(const std::string& folder) {
   if (folder.empty()) return false;
   std::string probe = folder + (folder.back() == '/' ? "" : "/") + ".tarnwick-probe-XXXXXX";

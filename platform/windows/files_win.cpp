@@ -3,6 +3,7 @@
 // mapped onto errno values.
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
@@ -46,6 +47,45 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
     return false;
   }
   return true;
+}
+
+bool ReplaceFileDurably(const std::string& path, std::string_view bytes) {
+  const std::wstring target = WidePath(path);
+  if (target.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  // A staging name of this process's own, so two writers never share one.
+  const std::wstring staging = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".new";
+  bool written = false;
+  {
+    const win32::UniqueHandle file(CreateFileW(staging.c_str(), GENERIC_WRITE, 0, nullptr,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+      SetErrnoFromLastError();
+      return false;
+    }
+    written = true;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+      DWORD wrote = 0;
+      written = WriteFile(file.Get(), bytes.data() + done, chunk, &wrote, nullptr) && wrote > 0;
+      done += wrote;
+    }
+    written = written && FlushFileBuffers(file.Get());
+    if (!written) SetErrnoFromLastError();
+  }
+  if (written && !MoveFileExW(staging.c_str(), target.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    SetErrnoFromLastError();
+    written = false;
+  }
+  if (!written) {
+    const int error = errno;
+    DeleteFileW(staging.c_str());
+    errno = error;
+  }
+  return written;
 }
 
 bool RemoveFile(const std::string& path) {

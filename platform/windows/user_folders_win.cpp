@@ -41,6 +41,17 @@ std::string UserDownloadFolder() {
   return ToNarrow(reinterpret_cast<const char16_t*>(path.text), kPathCodePage);
 }
 
+std::string UserSettingsFolder() {
+  CoTaskString path;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &path.text)) ||
+      path.text == nullptr) {
+    return {};
+  }
+  std::string folder = ToNarrow(reinterpret_cast<const char16_t*>(path.text), kPathCodePage);
+  if (folder.empty()) return {};
+  return folder + (folder.back() == '\\' ? "" : "\\") + "Tarnwick";
+}
+
 bool CanCreateFilesIn(const std::string& folder) {
   std::wstring prefix = WidePath(folder);
   if (prefix.empty()) return false;

@@ -1,9 +1,17 @@
 // Start-up's exit codes and boxes, on the real sequence with its sources replaced.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/frame_wnd.h"
 #include "app/startup.h"
+#include "download/remembered_folders.h"
+#include "download/save_folder.h"
 #include "kit/kit.h"
 #include "pages/client_values.h"
+#include "platform/text.h"
 #include "tests/app/frame_harness.h"
 
 namespace {
@@ -64,6 +72,76 @@ TEST(Startup, ExitCodesAndTheirBoxes) {
     kit::Application::Instance()->SetFatalExitHandler([](int) {});
     kit::UiDispatcher::Instance().Restart();
   }
+}
+
+// The folder the last run chose is the folder of the next start, shown in the folder field; one
+// that is gone since leaves the first run's default, and the field's tool tip names it. Nothing
+// usable in the settings (a damaged file) starts as the first run.
+TEST(Startup, TheLastRunsFolderIsTheFolderOfTheNextStart) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("tarnwick-startup-folders-" + std::to_string(::getpid()));
+  const fs::path program = root / "program";  // writable: the first run's default
+  const fs::path picked = root / "我的 游戏";
+  const fs::path settings = root / "config" / "tarnwick";
+  struct Case {
+    const char* what;
+    bool pickedThere;
+    bool damaged;
+    fs::path folder;
+    bool saysGone;
+  };
+  const Case cases[] = {
+      {"the chosen folder is there", true, false, picked, false},
+      {"the chosen folder is gone", false, false, program, true},
+      {"the settings are damaged", true, true, program, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root);
+    fs::create_directories(program);
+    if (c.pickedThere) fs::create_directories(picked);
+    download::UseFolderMemoryIn(settings.string());
+    ASSERT_TRUE(download::RememberChosenFolder(picked.string()));
+    if (c.damaged) std::ofstream(settings / "save-folders", std::ios::trunc) << "\x89PNG";
+
+    app::StartupSources sources;
+    sources.fingerprint = [] { return std::string("fp"); };
+    sources.userId = [](std::string_view) {
+      return std::string("0123456789abcdef0123456789abcdef");
+    };
+    sources.modulePath = [&] { return (program / "tarnwick").string(); };
+    sources.skinArchive = [] { return apptest::SkinArchive(); };
+    sources.settingsFolder = [&] { return settings.string(); };
+    std::string folder;
+    std::u16string shown;
+    std::u16string tip;
+    sources.onMainWindowCreated = [&] {
+      CFrameWnd& frame = CFrameWnd::Instance();
+      folder = download::SaveFolder();
+      if (kit::Control* field = frame.GetPaintManager().FindControl(u"SaveDir")) {
+        shown = field->GetText();
+        tip = field->GetToolTip();
+      }
+      frame.PostMessage(kit::kWmClose);
+    };
+    EXPECT_EQ(app::RunClient(*kit::Application::Instance(), sources), 0);
+    EXPECT_EQ(folder, c.folder.string());
+    EXPECT_EQ(shown, platform::ToWide(c.folder.string(), platform::kPathCodePage));
+    if (c.saysGone) {
+      // The field's whole path, then why it is not the last run's folder, naming that one.
+      const std::u16string gone = platform::ToWide(picked.string(), platform::kPathCodePage);
+      EXPECT_EQ(tip.rfind(shown + u"\n", 0), 0u) << platform::ToUtf8(tip);
+      EXPECT_NE(tip.find(u"“" + gone + u"”已不存在"), std::u16string::npos)
+          << platform::ToUtf8(tip);
+    } else {
+      EXPECT_EQ(tip, shown);
+    }
+    kit::UiDispatcher::Instance().Restart();
+  }
+  download::UseFolderMemoryIn({});
+  download::SetGoneRememberedFolder({});
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -52,6 +52,32 @@ TEST(FileNamesTest, NamesWindowsWouldTakeForSomethingElseAreUnsafeEverywhere) {
       {"b.bin ", NameVerdict::Unsafe},
       {"a.bin.", NameVerdict::Unsafe},
       {"...", NameVerdict::Unsafe},
+      // invisible characters that make a name look like another: bidirectional controls
+      // ("photo<RLO>gpj.exe" shows as "photoexe.jpg") and zero-width ones, wherever they stand
+      {"photo\u202Egpj.exe", NameVerdict::Unsafe},
+      {"a\u202A.bin", NameVerdict::Unsafe},
+      {"a\u202B.bin", NameVerdict::Unsafe},
+      {"a\u202C.bin", NameVerdict::Unsafe},
+      {"a\u202D.bin", NameVerdict::Unsafe},
+      {"\u2066a.bin", NameVerdict::Unsafe},
+      {"a.bin\u2067x", NameVerdict::Unsafe},
+      {"a\u2068.bin", NameVerdict::Unsafe},
+      {"a\u2069.bin", NameVerdict::Unsafe},
+      {"a\u200E.bin", NameVerdict::Unsafe},
+      {"a\u200F.bin", NameVerdict::Unsafe},
+      {"a\u061C.bin", NameVerdict::Unsafe},
+      {"set\u200Bup.exe", NameVerdict::Unsafe},
+      {"a\u200C.bin", NameVerdict::Unsafe},
+      {"a\u200D.bin", NameVerdict::Unsafe},
+      {"a\u2060.bin", NameVerdict::Unsafe},
+      {"\uFEFFa.bin", NameVerdict::Unsafe},
+      {"游戏\u202E.bin", NameVerdict::Unsafe},
+      // their neighbours stay: a visible Arabic letter, an en dash, a no-break space, and a cut
+      // sequence that only begins like one of them
+      {"\u061Ba.bin", NameVerdict::Safe},
+      {"a\u2013b.bin", NameVerdict::Safe},
+      {"a\u00A0b.bin", NameVerdict::Safe},
+      {"a\xE2\x80.bin", NameVerdict::Safe},
       // what stays
       {"COM10.bin", NameVerdict::Safe},
       {"console.bin", NameVerdict::Safe},

@@ -165,10 +165,14 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
 }
 
 // Runs the walkthrough; returns its exit code. Under an X server of the test's own when Xvfb
-// is installed, else on Qt's offscreen platform.
-int Walk(testsupport::DemoStore* store, const fs::path& out,
-         const std::vector<std::string>& extra) {
-  std::vector<std::string> env = {"LSAN_OPTIONS=suppressions=" + std::string(LSAN_SUPPRESSIONS)};
+// is installed, else on Qt's offscreen platform. Each walk keeps its settings (the folders it
+// remembers) under `out`, as a machine of its own, unless `settings` names a folder that two
+// walks share, as two runs on one machine do.
+int Walk(testsupport::DemoStore* store, const fs::path& out, const std::vector<std::string>& extra,
+         const fs::path& settings = {}) {
+  std::vector<std::string> env = {
+      "LSAN_OPTIONS=suppressions=" + std::string(LSAN_SUPPRESSIONS),
+      "XDG_CONFIG_HOME=" + (settings.empty() ? out / "config" : settings).string()};
   if (store != nullptr) {
     env.push_back("TARNWICK_STORE_URL=" + store->BaseUrl());
     env.push_back("TARNWICK_STORE_CA=" + store->CaFile());
@@ -267,6 +271,53 @@ TEST(EndToEnd, BuyDownloadAndDownloadAgainFromTheHistory) {
     }
   }
   EXPECT_EQ(transferRanges, (std::vector<std::string>{"bytes=1000000-"}));
+}
+
+// A first run meets a full disk and ends with the box that says to reopen the program; the second
+// run continues that order from the history in the folder the first run's files went to, though
+// it starts with another folder in the field and no folder is picked: the files the first run
+// finished are not fetched again.
+TEST(EndToEnd, ASecondRunContinuesTheFirstRunsFilesInTheirFolder) {
+  const json scenario = Scenario();
+  auto store = testsupport::DemoStore::Start(scenario);
+  const fs::path root = fs::path(E2E_OUT_DIR) / "two-runs";
+  fs::remove_all(root);
+  const fs::path settings = root / "config";
+  const fs::path picked = root / "我的 游戏";
+  fs::create_directories(picked);
+
+  {
+    const auto fullDisk = store->LinkToFullDevice((picked / "game-part2.bin.tmp").string());
+    EXPECT_EQ(
+        Walk(store.get(), root / "first", {"--save", picked.string(), "--no-pause"}, settings), 4)
+        << ReadFile(root / "first" / "stdout.txt");
+  }
+  const auto boxes = Lines(root / "first" / "boxes.txt");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "发生错误 | 部分文件下载失败，请重新打开程序继续下载。");
+  ASSERT_FALSE(fs::exists(picked / "game-part2.bin"));
+
+  store->ClearRequests();
+  ASSERT_EQ(Walk(store.get(), root / "second", {"--history", "--no-pause"}, settings), 0)
+      << ReadFile(root / "second" / "stdout.txt");
+  for (const json& file : scenario["files"]) {
+    const std::string name = file["file"];
+    const std::string expected =
+        file.contains("content")
+            ? file["content"].get<std::string>()
+            : testsupport::GeneratedFileBytes(name, 0, file["size"].get<std::size_t>());
+    EXPECT_EQ(Sha256(ReadFile(picked / name)), Sha256(expected)) << name;
+    EXPECT_FALSE(fs::exists(root / "second" / "downloads" / name)) << name << " went elsewhere";
+  }
+  std::vector<std::string> fetched;
+  for (const auto& request : store->Requests()) {
+    if (request.method == "GET" && request.path.rfind("/files/", 0) == 0 &&
+        request.Header("Range") != "bytes=0-0") {
+      fetched.push_back(request.path);
+    }
+  }
+  EXPECT_EQ(fetched, (std::vector<std::string>{"/files/game-part2.bin"}))
+      << "only the file the full disk stopped is fetched";
 }
 
 // The same purchase without the mouse: Tab reaches each control in turn, Enter presses it, Down

@@ -93,4 +93,37 @@ TEST(PopupRules, AWindowOpensInsideTheWorkArea) {
   EXPECT_EQ(kit::detail::MoveInside({1500, -40, 1700, 60}, work), (Rect{1080, 0, 1280, 100}));
 }
 
+TEST(PopupRules, AWindowTooLargeForItsScreenOpensAtTheLargestScaleThatFits) {
+  // Work areas in the kit's logical pixels, which carry the system's scale: a 1366 x 768 laptop
+  // at 125 % with a 40-pixel panel is 1093 x 582 of them. The main window is 878 x 658 drawn
+  // with a border, 920 x 700 with its shadow.
+  struct Case {
+    const char* what;
+    Size size;
+    Rect work;
+    double expected;
+  };
+  const Case cases[] = {
+      {"fits: as it is", {878, 658}, {0, 0, 1920, 1040}, 1.0},
+      {"exactly fits", {878, 658}, {0, 0, 878, 658}, 1.0},
+      {"1366x768 at 125 %, panel", {878, 658}, {0, 0, 1093, 582}, 582.0 / 658},
+      {"1366x768 at 125 %, panel, shadow", {920, 700}, {0, 0, 1093, 582}, 582.0 / 700},
+      {"1024x600, panel", {878, 658}, {0, 0, 1024, 560}, 560.0 / 658},
+      {"1024x600, panel, shadow", {920, 700}, {0, 0, 1024, 560}, 0.8},
+      {"too narrow rather than too low", {878, 400}, {0, 0, 760, 1040}, 760.0 / 878},
+      {"work area away from the origin", {878, 658}, {1366, 40, 2390, 600}, 560.0 / 658},
+      {"800x600 at 125 %: the floor", {878, 658}, {0, 0, 640, 448}, kit::detail::kSmallestFitScale},
+      {"no screen reported", {878, 658}, {}, 1.0},
+  };
+  for (const Case& c : cases) {
+    const double scale = kit::detail::FitScale(c.size, c.work);
+    EXPECT_NEAR(scale, c.expected, 1e-9) << c.what;
+    if (scale > kit::detail::kSmallestFitScale && !c.work.IsEmpty()) {
+      // What the scale was picked for: the window as shown lies inside the work area.
+      EXPECT_LE(static_cast<int>(c.size.cx * scale + 0.5), c.work.Width()) << c.what;
+      EXPECT_LE(static_cast<int>(c.size.cy * scale + 0.5), c.work.Height()) << c.what;
+    }
+  }
+}
+
 }  // namespace

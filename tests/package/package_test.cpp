@@ -223,6 +223,9 @@ class Packages : public ::testing::Test {
     root_ = kWorkDir / test;
     fs::remove_all(root_);
     fs::create_directories(root_ / "home");
+    // Private, as a runtime folder must be: each case's program holds its own one-copy claim
+    // there, so cases running side by side do not take each other for a running copy.
+    fs::permissions(root_ / "home", fs::perms::owner_all, fs::perm_options::replace);
   }
 
   // Runs `program` against a fresh demo store until the store has seen a product request with

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "pages/product_page.h"
+#include "platform/text.h"
 #include "tests/pages/page_fixture.h"
 #include "tests/support/client_scenario.h"
 #include "tests/support/test_proxy.h"
@@ -89,6 +90,19 @@ TEST(ProductPage, ReplyVariantsOnTheControls) {
     w.page.ReadSelection();
     EXPECT_EQ(host.Text(u"Price"), c.price);
   }
+}
+
+// A name longer than its label ends with "…" there; the whole of it can still be read, in the
+// label's tool tip.
+TEST(ProductPage, ALongNameCanBeReadWholeInItsToolTip) {
+  json scenario = testsupport::TestScenario();
+  std::string title;
+  while (title.size() < 2400 * 3) title += "一段很长的商品说明，";
+  scenario["product"]["title"] = title;
+  ProductWorld w(scenario);
+  ASSERT_TRUE(w.FetchAndWait()) << "the fetch never ended";
+  const std::u16string whole = platform::FromUtf8(title) + u"和修改器";
+  EXPECT_EQ(w.world.host.Find(u"Name")->GetToolTip(), whole);
 }
 
 TEST(ProductPage, EarlierOrdersShowTheHistoryButtonAndOpenTheHistory) {

@@ -97,4 +97,39 @@ TEST(UserDirs, DownloadFolderFromTheConfigElseDownloadsAndFolderChecks) {
   fs::remove_all(root);
 }
 
+// The settings folder follows the XDG rule: an absolute XDG_CONFIG_HOME, else ~/.config.
+TEST(UserDirs, SettingsFolderFromTheConfigHomeElseTheHome) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> home;
+    std::optional<std::string> configHome;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the config home", "/home/u", "/home/u/我的 配置", "/home/u/我的 配置/tarnwick"},
+      {"the config home with a slash", "/home/u", "/cfg/", "/cfg/tarnwick"},
+      {"none: the home's .config", "/home/u", std::nullopt, "/home/u/.config/tarnwick"},
+      {"empty: the home's .config", "/home/u/", "", "/home/u/.config/tarnwick"},
+      {"relative, which the rule ignores", "/home/u", "cfg", "/home/u/.config/tarnwick"},
+      {"no home, no config home: nowhere", std::nullopt, std::nullopt, ""},
+      {"a relative home: nowhere", "home/u", std::nullopt, ""},
+      {"no home but a config home", std::nullopt, "/cfg", "/cfg/tarnwick"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnvironment env;
+    env.Set("HOME", "");
+    env.Set("XDG_CONFIG_HOME", "");
+    if (c.home)
+      env.Set("HOME", *c.home);
+    else
+      ::unsetenv("HOME");
+    if (c.configHome)
+      env.Set("XDG_CONFIG_HOME", *c.configHome);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(platform::UserSettingsFolder(), c.expected);
+  }
+}
+
 }  // namespace

@@ -27,6 +27,10 @@
 #include <iterator>
 #include <string>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "compare.h"
 #include "kit/kit.h"
 
@@ -191,9 +195,22 @@ int main(int argc, char** argv) {
     return 2;
   }
 #ifndef _WIN32
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // On a screen of a desktop's size: on Qt's own offscreen screen (800 x 600) the main window
+  // would open at a smaller scale to fit it, and the pictures are of the windows as drawn.
+  std::filesystem::path screen;
+  if (!std::getenv("QT_QPA_PLATFORM")) {
+    screen = std::filesystem::temp_directory_path() /
+             ("kit-gallery-screen-" + std::to_string(getpid()) + ".json");
+    std::ofstream(screen)
+        << R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1920,)"
+           R"( "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
+  }
 #endif
   kit::Application app(argc, argv);
+#ifndef _WIN32
+  if (!screen.empty()) std::filesystem::remove(screen);  // read when the platform started
+#endif
   // Failures are printed, not shown in boxes, and never end the gallery early.
   auto boxes = std::make_shared<kit::RecordingPresenter>();
   kit::SetMessageBoxPresenter(boxes);

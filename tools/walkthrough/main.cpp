@@ -186,10 +186,6 @@ int main(int argc, char** argv) {
     driver = std::make_unique<walkthrough::Driver>(frame, options);
     walkthrough::Driver* walker = driver.get();
     const std::string outDir = options.outDir;
-    if (options.capture) {
-      // No event has run yet, so the product cannot have replaced the loading page.
-      frame.RenderToPng(outDir + "/1-loading.png");
-    }
     frame.SetProcessExit([walker, &frame, outDir, &writeUiReport, exitLeakCheck](int code) {
       // The program ends here at once, right after the end-of-downloads box; the last page is
       // captured first (after the UI figures, which must not count the capture).
@@ -226,6 +222,13 @@ int main(int argc, char** argv) {
       }
       if (!walked || stopEarly) frame.PostMessage(kit::kWmClose);
     });
+    if (options.capture) {
+      // Before the window's run, so usually the loading page. The capture runs the events posted
+      // so far: a fast store's product, and for a returning user the history window's modal run,
+      // may come in it. The driver already runs, so it finds and answers that window; started
+      // after the capture, it would wait for a capture that waits for it.
+      frame.RenderToPng(outDir + "/1-loading.png");
+    }
   };
   // However the client's run ended (the end of all files, a failure box, a fatal box, a close),
   // the driver is done with the window before the window goes: the dispatcher has stopped, so

@@ -1,5 +1,6 @@
 #include "qt_backend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,9 +14,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -186,6 +189,32 @@ std::optional<std::u16string> QtBackend::BrowseForFolder(NativeWindow* owner,
                                                         QFileDialog::ShowDirsOnly);
   if (dir.isEmpty()) return std::nullopt;
   return FromQt(QDir::toNativeSeparators(dir));
+}
+
+Rect QtBackend::WorkAreaAt(Point screen) {
+  const QPoint at(screen.x, screen.y);
+  QScreen* found = QGuiApplication::screenAt(at);
+  if (!found) {
+    // Between or beyond the screens: the one whose area lies nearest.
+    long long best = -1;
+    for (QScreen* candidate : QGuiApplication::screens()) {
+      const QRect area = candidate->geometry();
+      const long long dx = std::max({area.left() - at.x(), 0, at.x() - area.right()});
+      const long long dy = std::max({area.top() - at.y(), 0, at.y() - area.bottom()});
+      const long long distance = dx * dx + dy * dy;
+      if (best < 0 || distance < best) {
+        best = distance;
+        found = candidate;
+      }
+    }
+  }
+  if (!found) found = QGuiApplication::primaryScreen();
+  return found ? FromQRect(found->availableGeometry()) : Rect{};
+}
+
+Rect QtBackend::PrimaryWorkArea() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  return primary ? FromQRect(primary->availableGeometry()) : Rect{};
 }
 
 std::optional<std::string> QtBackend::ReadResource(std::u16string_view type, int id) {

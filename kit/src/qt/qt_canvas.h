@@ -25,6 +25,7 @@ class QtCanvas : public Canvas {
   double DevicePixelRatio() const override;
   void Save() override { painter_.save(); }
   void Restore() override { painter_.restore(); }
+  void Scale(double factor) override { painter_.scale(factor, factor); }
   void ClipRect(const Rect& rect) override;
   void ClipRoundRect(const Rect& rect, Size radius) override;
   void SetSmoothEdges(bool on) override { painter_.setRenderHint(QPainter::Antialiasing, on); }

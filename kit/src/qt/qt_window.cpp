@@ -332,12 +332,6 @@ Rect QtNativeWindow::FrameRect() const {
   return widget_ ? FromQRect(widget_->frameGeometry()) : Rect{};
 }
 
-Rect QtNativeWindow::WorkArea() const {
-  QScreen* screen =
-      widget_ && widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
-  return screen ? FromQRect(screen->availableGeometry()) : Rect{};
-}
-
 Point QtNativeWindow::ClientToScreen(Point client) const {
   if (!widget_) return client;
   const QPoint p = widget_->mapToGlobal(QPoint(client.x, client.y));

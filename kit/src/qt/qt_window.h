@@ -71,7 +71,6 @@ class QtNativeWindow : public NativeWindow {
   void Resize(Size size) override;
   void MoveTo(Point screen) override;
   Rect FrameRect() const override;
-  Rect WorkArea() const override;
   Point ClientToScreen(Point client) const override;
   void Invalidate(const Rect& rect) override;
   void SetCursor(Cursor cursor) override;

@@ -248,6 +248,10 @@ std::optional<std::u16string> Win32Backend::BrowseForFolder(NativeWindow* owner,
   return result;
 }
 
+Rect Win32Backend::WorkAreaAt(Point screen) { return MonitorWorkAreaAt(screen); }
+
+Rect Win32Backend::PrimaryWorkArea() { return PrimaryMonitorWorkArea(); }
+
 std::optional<std::string> Win32Backend::ReadResource(std::u16string_view type, int id) {
   HMODULE module = GetModuleHandleW(nullptr);
   const std::wstring typeName = Wide(type);

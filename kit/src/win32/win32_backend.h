@@ -29,6 +29,8 @@ class Win32Backend : public Backend {
   bool OpenWithShell(ShellTarget kind, const std::u16string& target) override;
   std::optional<std::u16string> BrowseForFolder(NativeWindow* owner, const std::u16string& title,
                                                 const std::u16string& start) override;
+  Rect WorkAreaAt(Point screen) override;
+  Rect PrimaryWorkArea() override;
   std::optional<std::string> ReadResource(std::u16string_view type, int id) override;
   void SetClipboardText(const std::u16string& text) override;
 

@@ -120,7 +120,11 @@ ID2D1SolidColorBrush* D2DCanvas::Brush(std::uint32_t argb) {
   return brush_.Get();
 }
 
-void D2DCanvas::Save() { saved_.push_back(Saved{clips_.size(), smooth_}); }
+void D2DCanvas::Save() {
+  D2D1_MATRIX_3X2_F transform{};
+  target_.GetTransform(&transform);
+  saved_.push_back(Saved{clips_.size(), smooth_, transform});
+}
 
 void D2DCanvas::Restore() {
   if (saved_.empty()) return;
@@ -128,6 +132,19 @@ void D2DCanvas::Restore() {
   saved_.pop_back();
   while (clips_.size() > saved.clips) PopClip();
   SetSmoothEdges(saved.smooth);
+  target_.SetTransform(&saved.transform);
+}
+
+void D2DCanvas::Scale(double factor) {
+  // Clips pushed later are transformed too, as Direct2D does with the current transform.
+  D2D1_MATRIX_3X2_F transform{};
+  target_.GetTransform(&transform);
+  const auto f = static_cast<FLOAT>(factor);
+  transform._11 *= f;
+  transform._12 *= f;
+  transform._21 *= f;
+  transform._22 *= f;
+  target_.SetTransform(&transform);
 }
 
 void D2DCanvas::PushAxisClip(const D2D1_RECT_F& rect) {

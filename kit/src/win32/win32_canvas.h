@@ -55,6 +55,7 @@ class D2DCanvas : public Canvas {
   double DevicePixelRatio() const override { return scale_; }
   void Save() override;
   void Restore() override;
+  void Scale(double factor) override;
   void ClipRect(const Rect& rect) override;
   void ClipRoundRect(const Rect& rect, Size radius) override;
   void SetSmoothEdges(bool on) override;
@@ -74,6 +75,7 @@ class D2DCanvas : public Canvas {
   struct Saved {
     std::size_t clips;
     bool smooth;
+    D2D1_MATRIX_3X2_F transform;
   };
   ID2D1SolidColorBrush* Brush(std::uint32_t argb);
   void PushAxisClip(const D2D1_RECT_F& rect);

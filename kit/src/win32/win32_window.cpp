@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "geometry.h"
+#include "kit/application.h"
 #include "win32_graphics.h"
 
 namespace kit::detail {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"TarnwickKitWindow";
+// kit::kNativeWindowClass, as the system's wide characters.
+const wchar_t* const kWindowClass = reinterpret_cast<const wchar_t*>(kNativeWindowClass);
 // Posted to the window itself: paint what is dirty (layered windows get no WM_PAINT).
 constexpr UINT kPaintMessage = WM_APP + 1;
 
@@ -578,13 +580,32 @@ Rect Win32NativeWindow::FrameRect() const {
   return Rect{ToLogical(r.left), ToLogical(r.top), ToLogical(r.right), ToLogical(r.bottom)};
 }
 
-Rect Win32NativeWindow::WorkArea() const {
+namespace {
+
+Rect LogicalWorkArea(HMONITOR monitor) {
   MONITORINFO info{};
   info.cbSize = sizeof(info);
-  if (!hwnd_ || !GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info))
-    return {};
-  return Rect{ToLogical(info.rcWork.left), ToLogical(info.rcWork.top), ToLogical(info.rcWork.right),
-              ToLogical(info.rcWork.bottom)};
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return {};
+  const double scale = DpiOf(nullptr) / 96.0;
+  const auto logical = [scale](LONG device) {
+    return static_cast<int>(std::lround(device / scale));
+  };
+  return Rect{logical(info.rcWork.left), logical(info.rcWork.top), logical(info.rcWork.right),
+              logical(info.rcWork.bottom)};
+}
+
+}  // namespace
+
+Rect MonitorWorkAreaAt(Point screen) {
+  const double scale = DpiOf(nullptr) / 96.0;
+  const POINT device{static_cast<LONG>(std::lround(screen.x * scale)),
+                     static_cast<LONG>(std::lround(screen.y * scale))};
+  return LogicalWorkArea(MonitorFromPoint(device, MONITOR_DEFAULTTONEAREST));
+}
+
+Rect PrimaryMonitorWorkArea() {
+  // The primary monitor is the one that holds the origin of the virtual screen.
+  return LogicalWorkArea(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
 }
 
 Point Win32NativeWindow::ClientToScreen(Point client) const {

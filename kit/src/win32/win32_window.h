@@ -21,6 +21,12 @@
 
 namespace kit::detail {
 
+// The work area of the monitor at (or nearest to) a point, in the logical pixels of a window
+// at the system's scale: a window opens at that scale before it learns its monitor's.
+Rect MonitorWorkAreaAt(Point screen);
+// The work area of the primary monitor, in the same pixels.
+Rect PrimaryMonitorWorkArea();
+
 class Win32NativeWindow : public NativeWindow {
  public:
   Win32NativeWindow(NativeWindowEvents& events, const NativeWindowOptions& options);
@@ -45,7 +51,6 @@ class Win32NativeWindow : public NativeWindow {
   void Resize(Size size) override;
   void MoveTo(Point screen) override;
   Rect FrameRect() const override;
-  Rect WorkArea() const override;
   Point ClientToScreen(Point client) const override;
   void Invalidate(const Rect& rect) override;
   void SetCursor(Cursor cursor) override;
