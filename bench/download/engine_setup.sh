@@ -16,6 +16,11 @@ build_engine_driver() {
   if [[ -f "$tree/platform/file_lock.h" ]]; then
     platform+=("$tree/platform/linux/file_lock_linux.cpp" "$tree/platform/file_calls.cpp")
   fi
+  # What store requests and files share: the proxy and the causes of failures (a checkout from
+  # before net/ has none).
+  if [[ -d "$tree/net" ]]; then
+    platform+=("$tree"/net/*.cpp "$tree/platform/linux/system_proxy_linux.cpp")
+  fi
   g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$tree" \
     "$(dirname "${BASH_SOURCE[0]}")/engine_bench_main.cpp" "$tree"/download/*.cpp \
     "$tree/exec/thread_pool.cpp" "${platform[@]}" -lcurl -lssl -lcrypto -o "$out"
@@ -50,9 +55,10 @@ build_engine_driver_windows() {
     "$(dirname "${BASH_SOURCE[0]}")/engine_bench_main.cpp" "$tree"/download/*.cpp \
     "$tree/exec/thread_pool.cpp" "$tree/platform/user_dirs.cpp" \
     "$tree"/platform/windows/{files_win,os_win,text_win,user_folders_win}.cpp \
-    $(cd "$tree" && for f in platform/windows/{wide_path,file_lock_win}.cpp platform/file_calls.cpp; do
+    $(cd "$tree" && for f in platform/windows/{wide_path,file_lock_win,system_proxy_win}.cpp \
+        platform/file_calls.cpp net/network_cause.cpp net/proxy.cpp net/versions.cpp; do
         [[ -f $f ]] && echo "$tree/$f"; done) \
-    -static -L"$deps/lib" $libs -lshell32 -lole32 -luuid -o "$out"
+    -static -L"$deps/lib" $libs -lshell32 -lole32 -luuid -lwinhttp -o "$out"
 }
 
 # make_bytes WORK NAME BYTES: WORK/www/NAME, BYTES of reproducible bytes that do not compress.
