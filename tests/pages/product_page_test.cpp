@@ -9,7 +9,9 @@
 #include "platform/text.h"
 #include "tests/pages/page_fixture.h"
 #include "tests/support/client_scenario.h"
+#ifndef _WIN32
 #include "tests/support/test_proxy.h"
+#endif
 
 namespace {
 
@@ -214,6 +216,9 @@ TEST(ProductPage, QuitWhileTheFetchWaitsForItsBoxEndsTheThread) {
   EXPECT_EQ(w.world.host.BoxCount(), 0u);
 }
 
+// The proxy of these tests is a Linux program of the test support (POSIX sockets); the network
+// paths they walk are the same libcurl on Windows.
+#ifndef _WIN32
 // Behind a proxy that accepts and never answers, every try ends at its limit and the last
 // within the fetch's budget: the box names the time-out, and nothing reaches the proxy after.
 TEST(ProductPage, ASilentNetworkEndsWithinTheBudgetWithItsCause) {
@@ -274,6 +279,8 @@ TEST(ProductPage, AProxyThatComesUpLateStillLeadsToTheProductPage) {
   EXPECT_EQ(w.world.host.BoxCount(), 0u);
   EXPECT_EQ(w.world.RequestCount("/game"), 1);
 }
+
+#endif  // _WIN32
 
 TEST(ProductPage, CarouselWalksTheSlidesWrapsAndKeepsAPictureForANonText) {
   json scenario = testsupport::TestScenario();
