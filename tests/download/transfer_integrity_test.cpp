@@ -354,8 +354,10 @@ TEST_F(TransferIntegrityTest, AFullDiskOrAnUnwritableFolderIsNamedAsSuch) {
   // and the advice "the folder cannot be written" would send the user the wrong way.
   for (const std::string& blocking : {std::string(kName), std::string(kName) + ".tmp"}) {
     SCOPED_TRACE(blocking);
-    ScratchFolder folder("blocked 目录");
-    std::filesystem::create_directory(folder / blocking);
+    // A folder named in ASCII: ScratchFolder's narrow name is read in the ANSI code page on
+    // Windows; Chinese folders are walked by the names tests.
+    ScratchFolder folder("blocked folder");
+    std::filesystem::create_directory(folder.Path() / blocking);
     download::SetSaveFolder(folder.Path().string());
     RecordingCallback blockedCallback;
     CDownloader blocked(store_->FileUrl("kept.bin"), kName, 2, &blockedCallback);
@@ -364,7 +366,8 @@ TEST_F(TransferIntegrityTest, AFullDiskOrAnUnwritableFolderIsNamedAsSuch) {
     EXPECT_EQ(blockedCallback.States(2).back(), CDownloader::StateFailed);
     EXPECT_EQ(blocked.Failure(), download::TransferFailure::FileInTheWay);
     EXPECT_FALSE(download::NeedsTheUser(blocked.Failure())) << "a box would name the folder";
-    EXPECT_TRUE(std::filesystem::is_directory(folder / blocking)) << "the directory was touched";
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / blocking))
+        << "the directory was touched";
   }
 }
 
