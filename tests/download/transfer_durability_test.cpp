@@ -142,7 +142,7 @@ TEST_F(TransferDurabilityTest, AFileTakesItsNameOnlyAfterItsDataAreOnTheDisk) {
 // A large file's data are handed to the disk while its body still arrives, a few MiB at a time,
 // so that the sync before its name waits for the tail only; the order of the promise stays.
 TEST_F(TransferDurabilityTest, ALargeFileIsWrittenBackWhileItArrives) {
-  ScratchFolder dir("writeback 回写");
+  ScratchFolder dir("writeback folder");  // ASCII: read in the ANSI code page on Windows
   download::SetSaveFolder(dir.Path().string());
   std::mutex mutex;
   std::vector<FileCall> calls;
