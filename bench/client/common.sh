@@ -53,3 +53,35 @@ scenario["behaviour"]["auto_pay_seconds"] = 0
 json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 PY
 }
+
+# The durable peer of an order's files: curl fetching the files of a scenario written by
+# write_order_scenario from a fresh store, 32 at a time, then one `sync -f` of the folder (syncfs:
+# every file on the disk, as the client's end box promises). Prints the wall seconds; every file
+# must arrive whole. curl reads its list from a file, so an order of any length fits.
+curl_sync_seconds() {  # scenario count digits size folder
+  local scenario=$1 count=$2 digits=$3 size=$4 dir=$5 started ended complete
+  start_store "$scenario" "$dir-store"
+  rm -rf "$dir/out"
+  mkdir -p "$dir/out"
+  python3 - "$TARNWICK_STORE_URL" "$dir/out" "$count" "$digits" >"$dir/curl.conf" <<'PY'
+import sys
+base, out, count, digits = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+for i in range(1, count + 1):
+    name = f"part{i:0{digits}d}.bin"
+    print(f'url = "{base}/files/{name}"\noutput = "{out}/{name}"')
+PY
+  sync
+  started=$(date +%s.%N)
+  if ! curl -s --parallel --parallel-max 32 --cacert "$TARNWICK_STORE_CA" -K "$dir/curl.conf" \
+    2>"$dir/curl.err" ||
+    ! sync -f "$dir/out"; then
+    echo "curl of the order's files failed" >&2
+    exit 1
+  fi
+  ended=$(date +%s.%N)
+  stop_store
+  complete=$(find "$dir/out" -name 'part*.bin' -size "${size}c" | wc -l)
+  [[ $complete -eq $count ]] || { echo "curl: only $complete of $count files arrived whole" >&2; exit 1; }
+  rm -rf "$dir/out"
+  python3 -c "print($ended - $started)"
+}

@@ -6,7 +6,13 @@
 # press on, and the peak RSS of the whole run (/usr/bin/time -v); the medians of the walks go to
 # list-order.json in the figures folder.
 #
-#   bench/client/long_order.sh --build DIR --figures DIR [--runs N]
+# With --to-the-end the walks download the whole order instead, with a pause and a continue
+# shortly after the start: the UI figures and the peak RSS then cover the whole download, every
+# file must arrive whole, and the time from "开始下载" to the end box is set against curl fetching
+# the same files from the same store followed by `sync -f` (the promise the client gives: every
+# file on the disk before the end); the figures go to long-order-to-the-end.json.
+#
+#   bench/client/long_order.sh --build DIR --figures DIR [--runs N] [--to-the-end]
 # TARNWICK_LIST_ORDER_FILES sets the order's size (default 100000).
 set -euo pipefail
 
@@ -15,12 +21,14 @@ root=$(cd "$here/../.." && pwd)
 build=""
 figures=""
 runs=3
-usage() { echo "usage: $0 --build DIR --figures DIR [--runs N]" >&2; exit 64; }
+to_the_end=0
+usage() { echo "usage: $0 --build DIR --figures DIR [--runs N] [--to-the-end]" >&2; exit 64; }
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --build) build=$(realpath "$2"); shift ;;
     --figures) figures=$(realpath -m "$2"); shift ;;
     --runs) runs=$2; shift ;;
+    --to-the-end) to_the_end=1 ;;
     *) usage ;;
   esac
   shift
@@ -36,6 +44,11 @@ mkdir -p "$figures"
 source "$here/common.sh"
 
 list_files=${TARNWICK_LIST_ORDER_FILES:-100000}
+if [[ $to_the_end -eq 1 ]]; then
+  # shellcheck source=bench/client/long_order_to_the_end.sh
+  source "$here/long_order_to_the_end.sh"
+  exit 0
+fi
 echo "download page: an order of $list_files files opened and started, $runs walks ($display)..."
 write_order_scenario "$work/list-order.json" "$list_files" 6 1024
 for run in $(seq 1 "$runs"); do

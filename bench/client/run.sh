@@ -172,9 +172,13 @@ big_files=${TARNWICK_BIG_ORDER_FILES:-2000}
 echo "download: an order of $big_files files x 64 KiB through the client ($display)..."
 write_order_scenario "$work/big-order.json" "$big_files" 4 65536
 measured_walk "$work/big-order.json" "$work/big-walk" "$big_files" 65536 --no-pause --no-capture
-python3 - "$work/big-walk" "$figures/big-order.json" "$big_files" <<'PY'
+# The durable peer: the same files from the same store by curl, then synced (common.sh).
+mkdir -p "$work/big-curl"
+big_curl_s=$(curl_sync_seconds "$work/big-order.json" "$big_files" 4 65536 "$work/big-curl/peer")
+python3 - "$work/big-walk" "$figures/big-order.json" "$big_files" "$big_curl_s" <<'PY'
 import json, re, sys
 folder = sys.argv[1]
+curl_sync_s = float(sys.argv[4])
 ui = dict(line.split() for line in open(f"{folder}/ui.txt") if line.strip())
 time_text = open(f"{folder}/time.txt").read()
 rss_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", time_text).group(1))
@@ -186,9 +190,11 @@ figures = {"files": int(sys.argv[3]), "file_kib": 64, "download_s": (download_ms
            "peak_rss_mib": rss_kib / 1024, "peak_fds": int(open(f"{folder}/fds.txt").read().strip() or 0),
            "ui_longest_ms": float(ui["longest-ms"]), "ui_p99_ms": float(ui["p99-ms"]),
            "ui_ticks": int(ui["ticks"]), "dl_ui_longest_ms": float(ui["download-longest-ms"]),
-           "dl_ui_p99_ms": float(ui["download-p99-ms"])}
+           "dl_ui_p99_ms": float(ui["download-p99-ms"]), "curl_sync_s": curl_sync_s}
+figures["ratio_to_curl_sync"] = figures["download_s"] / curl_sync_s
 json.dump(figures, open(sys.argv[2], "w"))
-print(f"  {figures['files']} files: \"开始下载\" to the end box {figures['download_s']:.2f} s, peak RSS "
+print(f"  {figures['files']} files: \"开始下载\" to the end box {figures['download_s']:.2f} s against curl + "
+      f"sync -f {curl_sync_s:.2f} s (ratio {figures['ratio_to_curl_sync']:.2f}, goal <= 0.90), peak RSS "
       f"{figures['peak_rss_mib']:.0f} MiB, peak descriptors {figures['peak_fds']}, UI longest / p99 "
       f"{figures['dl_ui_longest_ms']:.1f} / {figures['dl_ui_p99_ms']:.1f} ms during the downloads, "
       f"{figures['ui_longest_ms']:.1f} / {figures['ui_p99_ms']:.1f} ms over the whole walk")
@@ -196,6 +202,9 @@ PY
 
 # ---- an order of 100,000 files: its download page opened and started ----
 "$here/long_order.sh" --build "$build" --figures "$figures"
+# ---- the same order downloaded to the end, with a pause, against curl + sync ----
+"$here/long_order.sh" --build "$build" --figures "$figures" --to-the-end \
+  --runs "${TARNWICK_LONG_ORDER_ROUNDS:-3}"
 
 # ---- the whole client against curl and aria2c on the same files ----
 # From the press of "开始下载" to the end-of-downloads box, the client fetching the order's files
