@@ -57,11 +57,12 @@ trap stop_session EXIT
 # An X display of our own for the windows of the kit's tests, the gallery and the client (Xvfb
 # picks a free number and writes it to the descriptor), and a compositing manager on it: without
 # one, Wine drops the alpha of layered windows (the shadow turns black), and nothing tells the
-# program.
-start_display() {
+# program. The screen is 1920 x 1200 unless a size is given: large enough that the main window
+# at 150 % (1317 x 987) opens at that scale rather than shrunk to fit.
+start_display() {  # [WIDTHxHEIGHT]
   local display_file display_number
   display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1920x1200}x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     if [ -s "$display_file" ]; then break; fi
@@ -73,6 +74,25 @@ start_display() {
   export DISPLAY=":$display_number"
   xcompmgr >/dev/null 2>&1 &
   compositor_pid=$!
+}
+
+# Runs a command on a screen of another size and DPI, as a buyer's laptop has, then returns to
+# the session's display. The prefix's server is stopped on both sides: Wine's desktop process
+# belongs to the display it started on.
+on_screen() {  # WIDTHxHEIGHT, dpi, command...
+  local size=$1 dpi=$2 status=0
+  local saved_display=$DISPLAY saved_xvfb=$xvfb_pid saved_compositor=$compositor_pid
+  shift 2
+  wineserver -k 2>/dev/null || true
+  start_display "$size"
+  set_logpixels "$dpi"
+  "$@" || status=$?
+  set_logpixels 96
+  wineserver -k 2>/dev/null || true
+  kill "$compositor_pid" "$xvfb_pid" 2>/dev/null || true
+  DISPLAY=$saved_display xvfb_pid=$saved_xvfb compositor_pid=$saved_compositor
+  export DISPLAY
+  return "$status"
 }
 
 # Makes WINEPREFIX the prefix at $1 (created on first use) with one persistent server for all
