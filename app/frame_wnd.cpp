@@ -22,8 +22,18 @@ bool NameIs(const kit::Control* control, std::u16string_view name) {
 // Hands a transfer to a worker of the pool; false once the pool is being torn down.
 bool RunTransfer(std::function<void()> task) {
   try {
+    // The list's tasks each hold their worker while they transfer one file after another, and it
+    // hands out as many as the pool's largest size. The pool grows only when a commit finds no
+    // idle worker, which a burst of commits never does: half of the tasks would wait in the queue
+    // until the others ended, and the list would run at half its width (on an order of small
+    // files, where each file is a round trip, at half its speed). So the pool takes its full size
+    // once transfers begin; until then it keeps its 16.
+    ThreadPool& pool = ThreadPool::Instance();
+    if (pool.ThreadCount() < ThreadPool::kMaxThreads) {
+      pool.AddThreads(static_cast<std::int32_t>(ThreadPool::kMaxThreads - pool.ThreadCount()));
+    }
     // The future is dropped: each transfer reports through its set.
-    ThreadPool::Instance().Commit([task = std::move(task)] {
+    pool.Commit([task = std::move(task)] {
       // Transfers are bulk work: the UI thread gets the processor first on a busy machine.
       platform::LowerCurrentThreadPriority();
       task();
