@@ -137,6 +137,8 @@ int WindowImplBase::ShowModal() {
       owner->IsWindow()) {
     owner->EnableWindow(true);
     owner->Host()->Native().Activate();
+    // Back where the user came from: the reader is told where the focus is there.
+    owner->Host()->FocusOnArrival(true);
   }
   UiDispatcher::Instance().OnModalRunEnded(self);
   return run->code;
@@ -152,6 +154,7 @@ void WindowImplBase::ShowWindow(bool show) {
   ExpectUiThread("WindowImplBase::ShowWindow");
   if (!IsWindow()) return;
   host_->Native().Show(show);
+  if (show && IsWindow()) host_->FocusOnArrival(false);
 }
 
 void WindowImplBase::Close() { PostMessage(kWmClose, 0, 0); }

@@ -169,7 +169,7 @@ TEST_F(AccessTree, LayoutsAreLeftOutAndHiddenPagesAbsent) {
   EXPECT_EQ(kit::detail::AccessHitTest(manager.GetRoot(), kit::Point{399, 299}), nullptr);
 
   // The same tree as a backend reads it, through the seam.
-  kit::detail::ControlAccessTree seam([this] { return manager.GetRoot(); });
+  kit::detail::ControlAccessTree seam([this] { return manager.GetRoot(); }, nullptr);
   EXPECT_EQ(seam.Children(nullptr).size(), 5u);
   EXPECT_EQ(seam.Children(C(u"Orders")), rows);
   const kit::detail::AccessInfo info = seam.Info(*bar);
@@ -267,11 +267,11 @@ TEST_F(AccessTree, ChangesAreAnnounced) {
   C(u"ToWxpay")->SetEnabled(false);
   C(u"ToWxpay")->SetVisible(false);
   const std::vector<Change> expected = {
-      {u"Price", AccessChange::Value},   {u"Name", AccessChange::Name},
-      {u"ToWxpay", AccessChange::Focus}, {u"e2", AccessChange::State},
-      {u"ToWxpay", AccessChange::State}, {u"Version", AccessChange::Focus},
-      {u"Version", AccessChange::Value}, {u"bar", AccessChange::Value},
-      {u"ToWxpay", AccessChange::State}, {u"ToWxpay", AccessChange::Hidden}};
+      {u"Price", AccessChange::Value},       {u"Name", AccessChange::Name},
+      {u"ToWxpay", AccessChange::Focus},     {u"e2", AccessChange::Selected},
+      {u"ToWxpay", AccessChange::FocusLost}, {u"Version", AccessChange::Focus},
+      {u"Version", AccessChange::Value},     {u"bar", AccessChange::Value},
+      {u"ToWxpay", AccessChange::Enabled},   {u"ToWxpay", AccessChange::Hidden}};
   ASSERT_EQ(changes.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(U8(changes[i].control), U8(expected[i].control)) << i;

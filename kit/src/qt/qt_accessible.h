@@ -8,6 +8,7 @@
 #include <QAccessible>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "backend.h"
@@ -43,11 +44,17 @@ class QtAccessTree {
 
  private:
   void Release(const Control* control);
+  // A control shown, or the controls of the tree a shown layout holds: announced as created.
+  void AnnounceCreated(const Control& control);
+  // The words of a label or field changed to `now`: told as text removed and inserted.
+  void TextChanged(const Control& control, QAccessibleInterface& iface, const std::u16string& now);
 
   QWidget& widget_;
   NativeWindowEvents* events_;
   AccessRole windowRole_;
   std::unordered_map<const Control*, QAccessible::Id> ids_;
+  // The text each control's listener was last told, for the removed part of a text change.
+  std::unordered_map<const Control*, std::u16string> texts_;
 };
 
 // Lets Qt ask the kit's windows for their interfaces; once, after the application is made.
