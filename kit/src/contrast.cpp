@@ -36,6 +36,8 @@ RowColors CurrentRowColors(std::uint32_t wanted, std::uint32_t selected, std::ui
   colors.fill = seen ? wanted : kAccent;
   if (text != 0 && ContrastRatio(text, colors.fill) >= kTextContrast) {
     colors.text = text;
+  } else if (ContrastRatio(kWhite, colors.fill) >= kTextContrast) {
+    colors.text = kWhite;  // a highlight's usual text, where it reads
   } else {
     colors.text =
         ContrastRatio(kWhite, colors.fill) >= ContrastRatio(kBlack, colors.fill) ? kWhite : kBlack;

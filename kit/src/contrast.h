@@ -25,7 +25,8 @@ struct RowColors {
 // The colours of a list's current row (the one the keys or the pointer are on): the skin's
 // `wanted` fill when it stands out from the selected row's `selected` fill and from the list's
 // `background` by kStateContrast, else the kit's accent; the text in `text` when it reads on that
-// fill, else white or black, whichever reads better.
+// fill, else white where it reads (a highlight's usual text), else black or white, whichever
+// reads better.
 RowColors CurrentRowColors(std::uint32_t wanted, std::uint32_t selected, std::uint32_t background,
                            std::uint32_t text);
 

@@ -174,14 +174,23 @@ bool DropDown::Open(WindowImplBase& owner, const DropDownStyle& style, int width
 }
 
 void DropDown::Hide() {
-  if (!IsWindowVisible()) return;
+  if (!Close()) return;
+  TellComboFocus(combo_);
+}
+
+bool DropDown::Close() {
+  if (!IsWindowVisible()) return false;
   ShowWindow(false);
   GetPaintManager().Input().SetFocus(nullptr);
   combo_.Invalidate();
   combo_.Announce(AccessChange::Expanded);
+  return true;
+}
+
+void DropDown::TellComboFocus(Combo& combo) {
   // Back at the combo: the reader says it (and the entry it now holds) again.
-  if (PaintManager* manager = combo_.GetManager())
-    if (manager->Input().Focused() == &combo_) manager->Input().AnnounceFocus();
+  if (PaintManager* manager = combo.GetManager())
+    if (manager->Input().Focused() == &combo) manager->Input().AnnounceFocus();
 }
 
 void DropDown::SetHotRow(int row) {
@@ -257,8 +266,9 @@ bool DropDown::OnKey(const KeyEvent& key) {
 
 void DropDown::Pick(int row) {
   Combo& combo = combo_;
-  Hide();
+  Close();
   if (row >= 0) combo.SelectItem(row, true);
+  TellComboFocus(combo);
 }
 
 LResult DropDown::OnSysCommand(WParam wParam, LParam, bool& handled) {

@@ -59,8 +59,12 @@ class DropDown : public WindowImplBase {
   // The control showing the current row takes the focus (after scrolling handed it another).
   void FocusHotRow();
   bool OnKey(const KeyEvent& key);
-  // The list closes first: the notification may change the combo.
+  // The list closes first (the notification may change the combo), then the combo's focus is
+  // told with the entry it now holds.
   void Pick(int row);
+  // Hides the list; false when it was not open.
+  bool Close();
+  static void TellComboFocus(Combo& combo);
   int VisibleRows() const;
 
   Combo& combo_;

@@ -43,8 +43,10 @@ void SetMessageBoxPresenter(std::shared_ptr<MessageBoxPresenter> presenter) {
 }
 
 MessageResult MessageBox(const WindowImplBase* owner, std::u16string_view text,
-                         std::u16string_view caption, MessageIcon icon, MessageButtons buttons) {
-  MessageBoxRequest request{owner, std::u16string(text), std::u16string(caption), icon, buttons};
+                         std::u16string_view caption, MessageIcon icon, MessageButtons buttons,
+                         std::u16string_view detail) {
+  MessageBoxRequest request{owner,   std::u16string(text),  std::u16string(caption), icon,
+                            buttons, std::u16string(detail)};
   if (Application::IsUiThread()) return PresentOnUiThread(request);
   MessageResult result = Fallback(buttons);
   if (!UiDispatcher::Instance().Invoke([&] { result = PresentOnUiThread(request); }))

@@ -225,16 +225,21 @@ void WindowHost::OnTimer(std::uint32_t id) {
 }
 
 void WindowHost::OnActivation(bool active) {
-  if (active) FocusOnArrival(false);
+  if (active)
+    FocusOnArrival(away_);
+  else
+    away_ = true;
   // Closing may release this host: nothing after it.
   if (popup_ && window_ &&
       PopupCloses(PopupInput{PopupInput::Kind::Activation, Key::Other, false, active}))
     OnCloseRequest();
 }
 
-void WindowHost::FocusOnArrival(bool tellAgain) {
+void WindowHost::FocusOnArrival(bool returned) {
   InputRouter* router = Router();
   if (!router) return;
+  const bool tellAgain = returned && away_;
+  if (returned) away_ = false;
   if (!router->Focused())
     router->FocusOnArrival(AccessRoot());
   else if (tellAgain)

@@ -282,6 +282,19 @@ class WindowAccessible : public QAccessibleWidget {
   std::shared_ptr<QtAccessTree> tree_;
 };
 
+// Where the events go: Qt's bridge, or a test's catcher. UI thread only, as every call here.
+AccessEventCatcher& Catcher() {
+  static AccessEventCatcher catcher;
+  return catcher;
+}
+
+void Deliver(QAccessibleEvent* event) {
+  if (Catcher())
+    Catcher()(event);
+  else
+    QAccessible::updateAccessibility(event);
+}
+
 QAccessibleInterface* KitWindowFactory(const QString&, QObject* object) {
   auto* widget = dynamic_cast<QtWindowWidget*>(object);
   if (!widget) return nullptr;
@@ -343,7 +356,7 @@ void QtAccessTree::Changed(const Control& control, AccessChange change) {
     return;
   }
   AccessibleTree* seam = Seam();
-  if (!seam || !QAccessible::isActive()) return;
+  if (!seam || !(QAccessible::isActive() || Catcher())) return;
   if (change == AccessChange::Shown) {
     // What a shown control (a page, a row) brings into the tree is announced as created, each
     // under its parent, so a listener adds it. (Qt's reorder event would send the children as
@@ -360,12 +373,12 @@ void QtAccessTree::Changed(const Control& control, AccessChange change) {
     QAccessible::State changed;
     setFlag(changed);
     QAccessibleStateChangeEvent event(iface, changed);
-    QAccessible::updateAccessibility(&event);
+    Deliver(&event);
   };
   switch (change) {
     case AccessChange::Focus: {
       QAccessibleEvent event(iface, QAccessible::Focus);
-      QAccessible::updateAccessibility(&event);
+      Deliver(&event);
       break;
     }
     case AccessChange::FocusLost:
@@ -374,32 +387,29 @@ void QtAccessTree::Changed(const Control& control, AccessChange change) {
     case AccessChange::Value:
       if (info.range) {
         QAccessibleValueChangeEvent event(iface, QVariant(info.range->value));
-        QAccessible::updateAccessibility(&event);
+        Deliver(&event);
       } else if (HasText(info.role)) {
         TextChanged(control, *iface, info.value);
       } else {
         QAccessibleValueChangeEvent event(iface, QVariant(ToQt(info.value)));
-        QAccessible::updateAccessibility(&event);
+        Deliver(&event);
       }
       break;
     case AccessChange::Name: {
       QAccessibleEvent event(iface, QAccessible::NameChanged);
-      QAccessible::updateAccessibility(&event);
+      Deliver(&event);
       if (HasText(info.role) && info.value.empty()) TextChanged(control, *iface, info.name);
       break;
     }
-    case AccessChange::LiveText: {
-      // Qt here has no announcement event: the text's change is told as the name's change of a
-      // label the reader was led to (the page's arrival focus), which readers speak.
-      QAccessibleEvent event(iface, QAccessible::NameChanged);
-      QAccessible::updateAccessibility(&event);
+    case AccessChange::LiveText:
+      // This Qt has no announcement event: the change was told as the label's name and text
+      // changing (just before), which a reader speaks for the label the page put the focus on.
       break;
-    }
     case AccessChange::Shown:
     case AccessChange::Hidden: {
       QAccessibleEvent event(
           iface, change == AccessChange::Shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
-      QAccessible::updateAccessibility(&event);
+      Deliver(&event);
       break;
     }
     case AccessChange::Enabled:
@@ -434,7 +444,7 @@ void QtAccessTree::AnnounceCreated(const Control& control) {
     if (above && !Knows(above)) return;
     if (QAccessibleInterface* iface = Interface(const_cast<Control*>(&control))) {
       QAccessibleEvent event(iface, QAccessible::ObjectCreated);
-      QAccessible::updateAccessibility(&event);
+      Deliver(&event);
     }
     return;
   }
@@ -448,9 +458,11 @@ void QtAccessTree::TextChanged(const Control& control, QAccessibleInterface& ifa
   if (known == now) return;
   QAccessibleTextUpdateEvent event(&iface, 0, ToQt(known), ToQt(now));
   known = now;
-  QAccessible::updateAccessibility(&event);
+  Deliver(&event);
 }
 
 void InstallAccessibleFactory() { QAccessible::installFactory(KitWindowFactory); }
+
+void CatchAccessEvents(AccessEventCatcher catcher) { Catcher() = std::move(catcher); }
 
 }  // namespace kit::detail

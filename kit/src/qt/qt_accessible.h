@@ -7,6 +7,7 @@
 // does. UI thread only.
 #include <QAccessible>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,5 +60,11 @@ class QtAccessTree {
 
 // Lets Qt ask the kit's windows for their interfaces; once, after the application is made.
 void InstallAccessibleFactory();
+
+// Changes are told to Qt only while assistive technology listens (QAccessible::isActive), so a
+// window without one builds no event. A test on a platform without Qt's bridge catches the
+// events where the bridge would take them, all of them (null: Qt's bridge again).
+using AccessEventCatcher = std::function<void(QAccessibleEvent*)>;
+void CatchAccessEvents(AccessEventCatcher catcher);
 
 }  // namespace kit::detail
