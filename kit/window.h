@@ -106,6 +106,8 @@ class WindowImplBase {
 
   // ---- kit internals ----
   detail::WindowHost* Host() const { return host_.get(); }
+  // False once the object is gone (a box's nested loop may outlive its owner).
+  std::weak_ptr<bool> Liveness() const { return alive_; }
   LResult Dispatch(std::uint32_t msg, WParam wParam, LParam lParam);
 
  protected:

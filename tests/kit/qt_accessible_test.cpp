@@ -136,10 +136,10 @@ TEST_F(QtAccessible, TheDropDownIsAListAReaderFollows) {
   ASSERT_EQ(focus.size(), 1u);
   EXPECT_EQ(focus[0].name, "至尊版");
   EXPECT_EQ(focus[0].role, QAccessible::ListItem);
-  std::vector<std::string> selections;
-  for (const Event& e : Of(QAccessible::StateChanged))
-    if (e.changed.selected) selections.push_back(e.name);
-  EXPECT_EQ(selections, (std::vector<std::string>{"豪华版", "至尊版"}));
+  ASSERT_EQ(Of(QAccessible::SelectionRemove).size(), 1u);
+  EXPECT_EQ(Of(QAccessible::SelectionRemove)[0].name, "豪华版");
+  ASSERT_EQ(Of(QAccessible::SelectionAdd).size(), 1u);
+  EXPECT_EQ(Of(QAccessible::SelectionAdd)[0].name, "至尊版");
   EXPECT_TRUE(list->child(2)->state().selected);
   EXPECT_FALSE(list->child(1)->state().selected);
 

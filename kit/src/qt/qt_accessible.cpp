@@ -415,11 +415,19 @@ void QtAccessTree::Changed(const Control& control, AccessChange change) {
     case AccessChange::Enabled:
       stateChange([](QAccessible::State& s) { s.disabled = true; });
       break;
-    case AccessChange::Selected:
-      stateChange([](QAccessible::State& s) { s.selected = true; });
+    case AccessChange::Selected: {
+      // Qt's AT-SPI bridge tells a selection by these events (the item's selected state and its
+      // list's selection-changed); a state change event of `selected` it drops.
+      QAccessibleEvent event(
+          iface, info.states.selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+      Deliver(&event);
       break;
+    }
     case AccessChange::Expanded:
-      // Expanded and collapsed are one change to a listener: the combo opened or closed.
+      // Expanded and collapsed are one change to a listener: the combo opened or closed. (Qt's
+      // AT-SPI bridge forwards state changes of checked, active, enabled and focused only; the
+      // state is read right from the combo, and the focus moving into the list tells the
+      // opening.)
       stateChange([](QAccessible::State& s) {
         s.expanded = true;
         s.collapsed = true;
