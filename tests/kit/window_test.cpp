@@ -236,12 +236,17 @@ TEST_F(Window, EscapeClosesADialogNotTheMainWindow) {
   owner.ShowWindow(true);
   kittest::KeyClick(HostOf(owner), kittest::NamedKey::Escape);
   kittest::Pump(20);
+  EXPECT_TRUE(owner.sysCommands.empty());
   EXPECT_TRUE(owner.IsWindow());
   RecordingWindow child;
+  child.handleSysCommands = false;  // the default close, as the history window has it
   ASSERT_TRUE(child.Create(&owner, u"child"));
   const kittest::OneShot escape(
       20, [&] { kittest::KeyClick(HostOf(child), kittest::NamedKey::Escape); });
+  // Should Escape do nothing, the run still ends (and the check below fails).
+  const kittest::OneShot deadline(5000, [&] { child.Close(); });
   EXPECT_EQ(child.ShowModal(), 0);
+  EXPECT_EQ(child.sysCommands, std::vector<kit::WParam>{kit::kScClose});
   EXPECT_FALSE(child.IsWindow());
   EXPECT_TRUE(owner.IsWindow());
   owner.DestroyWindow();
