@@ -17,7 +17,10 @@ enum class AccessRole {
   ProgressBar,
   TextField,
   Picture,
+  Menu,
   MenuItem,
+  ColumnHeader,   // the head of a list's column
+  BusyIndicator,  // a spinner: something is under way, how far is not known
 };
 
 struct AccessStates {
@@ -29,6 +32,7 @@ struct AccessStates {
   bool expandable = false;
   bool expanded = false;  // a combo with its list open
   bool readOnly = false;
+  bool busy = false;  // a spinner turning, or the page around it still loading
   friend bool operator==(const AccessStates&, const AccessStates&) = default;
 };
 
@@ -39,15 +43,21 @@ struct AccessRange {
   int max = 0;
 };
 
-// What changed about a control, as the kit tells the backend.
+// What changed about a control, as the kit tells the backend. Each state has a change of its
+// own: a listener is told exactly which state flipped, never a bundle of them.
 enum class AccessChange {
-  Focus,   // it took the keyboard focus
-  Value,   // its value (a bar's progress, a combo's entry, a field's text)
-  Name,    // its name (the text of a button or label)
-  Shown,   // it, or a parent, became visible
-  Hidden,  // it became hidden
-  State,   // enabled, selected or expanded changed
-  Gone,    // it is being destroyed: forget it
+  Focus,      // it took the keyboard focus
+  FocusLost,  // it lost the keyboard focus (and nothing in its window took it)
+  Value,      // its value (a bar's progress, a combo's entry, a field's or a named label's text)
+  Name,       // its name (the text of a button or label)
+  LiveText,   // the text of a live label changed: say it even though the focus is elsewhere
+  Shown,      // it, or a parent, became visible
+  Hidden,     // it became hidden
+  Enabled,    // it was enabled or disabled
+  Selected,   // it was selected or unselected
+  Expanded,   // it opened or closed (a combo's list)
+  Busy,       // it began or stopped being busy
+  Gone,       // it is being destroyed: forget it
 };
 
 }  // namespace kit

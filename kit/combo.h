@@ -10,7 +10,7 @@
 namespace kit {
 
 namespace detail {
-class PopupList;
+class DropDown;
 }
 
 // Drop-down list of ListLabelElement entries. Selecting an entry notifies "itemselect"
@@ -41,7 +41,7 @@ class Combo : public Container {
   bool IsInteractive() const override { return true; }
   bool IsFocusable() const override { return IsTabStop(); }
   bool OnKey(const detail::KeyEvent& key) override;
-  AccessRole GetAccessRole() const override { return AccessRole::ComboBox; }
+  AccessRole KindAccessRole() const override { return AccessRole::ComboBox; }
   std::u16string GetAccessValue() const override { return GetText(); }
   AccessStates GetAccessStates() const override;
   // Opens the drop-down list, or closes it when it is open.
@@ -52,13 +52,14 @@ class Combo : public Container {
 
  private:
   // The drop-down list: a popup window of the kit, made when it first opens.
-  std::unique_ptr<detail::PopupList> dropDown_;
+  std::unique_ptr<detail::DropDown> dropDown_;
   int curSel_ = -1;
   StateImages images_;
   Rect itemTextPadding_;
   int itemFont_ = -1;
   std::uint32_t itemTextColor_ = 0;
-  std::uint32_t itemHotBkColor_ = 0xFFE8F0FE;
+  std::uint32_t itemHotBkColor_ = 0;  // 0: the kit's accent (contrast.h)
+  std::uint32_t itemSelectedBkColor_ = 0;
   Size dropBoxSize_{0, 150};
 };
 

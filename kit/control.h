@@ -139,9 +139,9 @@ class Control {
   bool IsPushed() const { return pushed_; }
 
   // ---- accessibility (kit/accessible.h) ----
-  // A plain control is left out of the tree, unless the skin names it (a picture such as the QR
-  // code).
-  virtual AccessRole GetAccessRole() const;
+  // The role the skin gives (`accrole`: a button used as a line of text reads as a label, a
+  // picture in a button's clothes as a picture), else the role of the control's kind.
+  AccessRole GetAccessRole() const { return skinRole_ ? *skinRole_ : KindAccessRole(); }
   // The skin's `accname`, else the text as the user reads it (mark-up taken out).
   std::u16string GetAccessName() const;
   // What the control holds beside its name: a bar's progress ("42%"), a combo's entry, a field's
@@ -158,10 +158,20 @@ class Control {
   // Whether Tab stops at the control (skin `tabstop`, on by default) when it takes the focus at
   // all.
   bool IsTabStop() const { return tabStop_; }
+  // Skin `autofocus`: the control a page or window gives the focus when it opens (the first
+  // such control shown), so that a screen reader says where the user arrived. It takes that
+  // focus even when Tab passes it by (a line of text naming the page).
+  bool IsAutoFocus() const { return autoFocus_; }
+  // Skin `live`: a text whose changes are said even while the focus is elsewhere (a payment's
+  // state).
+  bool IsLive() const { return live_; }
   // Tells the window's backend (and through it assistive technology) what changed.
   void Announce(AccessChange change) const;
 
  protected:
+  // A plain control is left out of the tree, unless the skin names it (a picture such as the QR
+  // code).
+  virtual AccessRole KindAccessRole() const;
   // Draws the text of the control with its font, colour, alignment and padding.
   void PaintText(detail::Painter& painter, std::uint32_t color, bool html);
   // Drawn between the background and the fore picture; buttons draw their state picture here.
@@ -197,6 +207,9 @@ class Control {
   bool hot_ = false;
   bool pushed_ = false;
   bool tabStop_ = true;
+  bool autoFocus_ = false;
+  bool live_ = false;
+  std::optional<AccessRole> skinRole_;
   std::uintptr_t tag_ = 0;
   Rect pos_;
   Rect floatPos_;

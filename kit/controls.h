@@ -19,7 +19,7 @@ class Label : public Control {
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   Size EstimateSize(Size available) override;
   void Paint(detail::Painter& painter) override;
-  AccessRole GetAccessRole() const override { return AccessRole::Label; }
+  AccessRole KindAccessRole() const override { return AccessRole::Label; }
 
  private:
   bool autoCalcWidth_ = false;
@@ -39,7 +39,7 @@ class Button : public Label {
   // Enter and Space press the button, as a click does.
   bool IsFocusable() const override { return IsTabStop(); }
   bool OnKey(const detail::KeyEvent& key) override;
-  AccessRole GetAccessRole() const override { return AccessRole::Button; }
+  AccessRole KindAccessRole() const override { return AccessRole::Button; }
   bool DoDefaultAction() override { return Activate(); }
 
  protected:
@@ -65,7 +65,7 @@ class Progress : public Control {
   int GetMaxValue() const { return max_; }
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   void Paint(detail::Painter& painter) override;
-  AccessRole GetAccessRole() const override { return AccessRole::ProgressBar; }
+  AccessRole KindAccessRole() const override { return AccessRole::ProgressBar; }
   // The share done, in whole percent ("42%").
   std::u16string GetAccessValue() const override;
   std::optional<AccessRange> GetAccessRange() const override {
@@ -93,6 +93,9 @@ class LoadingSpinner : public Control {
   int GetInterval() const { return interval_; }
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   void Paint(detail::Painter& painter) override;
+  // Something is under way while it turns; the skin's `accname` says what.
+  AccessRole KindAccessRole() const override { return AccessRole::BusyIndicator; }
+  AccessStates GetAccessStates() const override;
 
  protected:
   void OnAttached() override;

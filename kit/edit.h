@@ -27,7 +27,7 @@ class Edit : public Control {
   void OnFocusChanged(bool focused) override;
   bool IsInteractive() const override { return true; }
   int GetCursor() const override;
-  AccessRole GetAccessRole() const override { return AccessRole::TextField; }
+  AccessRole KindAccessRole() const override { return AccessRole::TextField; }
   std::u16string GetAccessValue() const override { return GetText(); }
   AccessStates GetAccessStates() const override;
 

@@ -17,7 +17,7 @@ class ListLabelElement : public Label {
   bool IsSelected() const { return selected_; }
   void SetSelected(bool selected);
   bool IsInteractive() const override { return true; }
-  AccessRole GetAccessRole() const override { return AccessRole::ListItem; }
+  AccessRole KindAccessRole() const override { return AccessRole::ListItem; }
   AccessStates GetAccessStates() const override;
   // A combo's entry: picked as a click in the drop-down list picks it.
   bool DoDefaultAction() override;
@@ -33,7 +33,7 @@ class ListContainerElement : public HorizontalLayout {
  public:
   std::u16string_view GetClass() const override { return u"ListContainerElement"; }
   bool IsInteractive() const override { return true; }
-  AccessRole GetAccessRole() const override { return AccessRole::ListItem; }
+  AccessRole KindAccessRole() const override { return AccessRole::ListItem; }
   void Paint(detail::Painter& painter) override;
   void OnMouse(const detail::MouseInput& input) override;
 };
@@ -41,6 +41,7 @@ class ListContainerElement : public HorizontalLayout {
 class ListHeaderItem : public Label {
  public:
   std::u16string_view GetClass() const override { return u"ListHeaderItem"; }
+  AccessRole KindAccessRole() const override { return AccessRole::ColumnHeader; }
 };
 
 class ListHeader : public HorizontalLayout {
@@ -68,7 +69,7 @@ class List : public VerticalLayout {
 
   List();
   std::u16string_view GetClass() const override { return u"List"; }
-  AccessRole GetAccessRole() const override { return AccessRole::List; }
+  AccessRole KindAccessRole() const override { return AccessRole::List; }
   // Appends a row. The header is not a row: GetCount/GetItemAt count rows only. False while a
   // row model gives the rows.
   bool Add(std::unique_ptr<Control> row);

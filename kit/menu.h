@@ -29,7 +29,10 @@ std::unique_ptr<MenuCommand> TakeMenuCommand(WParam wParam);
 class MenuElement : public Button {
  public:
   std::u16string_view GetClass() const override { return u"MenuElement"; }
-  AccessRole GetAccessRole() const override { return AccessRole::MenuItem; }
+  AccessRole KindAccessRole() const override { return AccessRole::MenuItem; }
+  // Up and Down move to the item above or below (round the ends), Home and End to the first and
+  // last; Enter and Space choose, as a click does.
+  bool OnKey(const detail::KeyEvent& key) override;
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   void Paint(detail::Painter& painter) override;
   const std::u16string& GetUserData() const { return userData_; }
@@ -49,6 +52,7 @@ class MenuElement : public Button {
 class MenuRoot : public VerticalLayout {
  public:
   std::u16string_view GetClass() const override { return u"Menu"; }
+  AccessRole KindAccessRole() const override { return AccessRole::Menu; }
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   int ItemFont() const { return itemFont_; }
   std::uint32_t ItemHotBkColor() const { return itemHotBkColor_; }

@@ -27,7 +27,8 @@ void SetMessageBoxPresenter(std::shared_ptr<MessageBoxPresenter> presenter);
 // box is not shown and the answer is No (Yes/No) or Ok.
 MessageResult MessageBox(const WindowImplBase* owner, std::u16string_view text,
                          std::u16string_view caption, MessageIcon icon = MessageIcon::None,
-                         MessageButtons buttons = MessageButtons::Ok);
+                         MessageButtons buttons = MessageButtons::Ok,
+                         std::u16string_view detail = {});
 
 // Records every box; answers from a script, then the default answer (Ok for OK boxes, the
 // configured answer for Yes/No boxes, No unless set). Thread-safe.

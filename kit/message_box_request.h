@@ -17,6 +17,9 @@ struct MessageBoxRequest {
   std::u16string caption;
   MessageIcon icon = MessageIcon::None;
   MessageButtons buttons = MessageButtons::Ok;
+  // A second paragraph under the text (what confirming does); empty for none. Kept apart from
+  // the text, which stays as the caller words it.
+  std::u16string detail;
 };
 
 }  // namespace kit

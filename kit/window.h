@@ -93,6 +93,10 @@ class WindowImplBase {
   Rect GetWindowRect() const;  // screen coordinates
   Point ClientToScreen(Point point) const;
   std::u16string GetTitle() const;
+  // What assistive technology calls the window. Empty (the default): the caption text the window
+  // shows, else its title (the title is what other programs find the window by).
+  void SetAccessName(std::u16string name) { accessName_ = std::move(name); }
+  const std::u16string& GetAccessName() const { return accessName_; }
   // Renders the window as it looks now (shadow included) into a PNG file.
   bool RenderToPng(const std::string& path) const;
 
@@ -102,6 +106,8 @@ class WindowImplBase {
 
   // ---- kit internals ----
   detail::WindowHost* Host() const { return host_.get(); }
+  // False once the object is gone (a box's nested loop may outlive its owner).
+  std::weak_ptr<bool> Liveness() const { return alive_; }
   LResult Dispatch(std::uint32_t msg, WParam wParam, LParam lParam);
 
  protected:
@@ -128,6 +134,7 @@ class WindowImplBase {
   // Windows owned by this one: destroyed with it, as owned windows are on the desktop.
   std::vector<WindowImplBase*> owned_;  // lets a dispatch notice that a hook deleted the object
   WindowImplBase* owner_ = nullptr;
+  std::u16string accessName_;
   std::shared_ptr<detail::ModalRun> modal_;
   bool destroyed_ = false;
 };

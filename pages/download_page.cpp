@@ -181,7 +181,14 @@ void DownloadPage::BindRow(kit::Control& control, int position) {
     controls.desc->SetText(platform::FromUtf8(row.name));
     controls.desc->SetToolTip(controls.desc->GetText());
   }
-  if (controls.bar != nullptr) controls.bar->SetValue(row.percent);
+  // A reader tells the rows apart by their file: the row is named by its file and its state,
+  // the bar after its file, so that a change of either is tied to the file.
+  const std::u16string file = platform::FromUtf8(row.file);
+  control.SetAccName(file + u"，" + std::u16string(row.ShownState()));
+  if (controls.bar != nullptr) {
+    controls.bar->SetAccName(file + u" 下载进度");
+    controls.bar->SetValue(row.percent);
+  }
   if (controls.info != nullptr) controls.info->SetText(row.info);
   if (controls.state != nullptr) {
     controls.state->SetText(std::u16string(row.ShownState()));
@@ -317,8 +324,10 @@ void DownloadPage::RunAllFinishedSequence(const download::TransferSet::Drained& 
                   kit::MessageIcon::Error);
     return;
   }
+  // The box says what its confirmation does: the program ends with it.
   if (ctx_.host.Box(u"所有文件已全部下载完成，请按教程安装使用！", u"恭喜您!",
-                    kit::MessageIcon::None) == kit::MessageResult::No ||
+                    kit::MessageIcon::None, kit::MessageButtons::Ok,
+                    u"点击“确定”后将打开下载文件夹，程序随即关闭。") == kit::MessageResult::No ||
       ctx_.state.closing.load() != 0) {
     return;  // the window went away while the box was due
   }

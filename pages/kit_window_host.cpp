@@ -23,8 +23,9 @@ void KitWindowHost::Post(std::function<void()> work) {
 }
 
 kit::MessageResult KitWindowHost::Box(std::u16string_view text, std::u16string_view caption,
-                                      kit::MessageIcon icon, kit::MessageButtons buttons) {
-  return kit::MessageBox(&window_, text, caption, icon, buttons);
+                                      kit::MessageIcon icon, kit::MessageButtons buttons,
+                                      std::u16string_view detail) {
+  return kit::MessageBox(&window_, text, caption, icon, buttons, detail);
 }
 
 void KitWindowHost::UnownedBox(std::u16string_view text, std::u16string_view caption,

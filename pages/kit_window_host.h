@@ -23,7 +23,8 @@ class KitWindowHost final : public PageHost {
   bool OnUi(std::function<void()> change) override;
   void Post(std::function<void()> work) override;
   kit::MessageResult Box(std::u16string_view text, std::u16string_view caption,
-                         kit::MessageIcon icon, kit::MessageButtons buttons) override;
+                         kit::MessageIcon icon, kit::MessageButtons buttons,
+                         std::u16string_view detail) override;
   void UnownedBox(std::u16string_view text, std::u16string_view caption,
                   kit::MessageIcon icon) override;
   void CloseWithoutAsking() override;

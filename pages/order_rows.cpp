@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kit/dialog_builder.h"
+#include "kit/markup.h"
 #include "pages/json_read.h"
 #include "pages/skin_names.h"
 #include "pages/text_format.h"
@@ -43,6 +44,21 @@ OrderRowTexts OrderRowTextsFor(const json* status) {
   return {u"<c #ff0000>未支付</c>", u"去支付"};
 }
 
+std::u16string OrderRowName(const json& entry) {
+  std::u16string name;
+  auto add = [&name](const std::u16string& part) {
+    if (part.empty()) return;
+    if (!name.empty()) name += u"，";
+    name += part;
+  };
+  if (const std::string* text = StringMember(entry, "create_at")) add(platform::FromUtf8(*text));
+  if (const std::string* text = StringMember(entry, "title")) add(platform::FromUtf8(*text));
+  if (const json* value = NumberMember(entry, "price"))
+    add(TwoDecimals(value->get<double>()) + u"元");
+  add(kit::MarkupToPlainText(OrderRowTextsFor(Member(entry, "status")).status));
+  return name;
+}
+
 void FillOrderRows(kit::PaintManager& paint, kit::List* orders, const json& document) {
   const json* history = History(document);
   const std::size_t count = history != nullptr ? history->size() : 0;
@@ -79,6 +95,9 @@ void FillOrderRows(kit::PaintManager& paint, kit::List* orders, const json& docu
       std::snprintf(name, sizeof name, "item_%zu", i);
       handle->SetName(platform::FromUtf8(name));
     }
+    // The row is named by what a reader needs to tell the orders apart: when, what, how much
+    // and whether it is paid, as its columns show them.
+    row->SetAccName(OrderRowName(entry));
     if (orders != nullptr) {
       orders->Add(std::move(row));
     }

@@ -30,6 +30,10 @@ struct OrderRowTexts {
 };
 OrderRowTexts OrderRowTextsFor(const nlohmann::json* status);
 
+// What a screen reader calls an order's row: its time, title, price and payment state, as the
+// row's columns show them, the parts the entry lacks left out.
+std::u16string OrderRowName(const nlohmann::json& entry);
+
 // One "OrderItem.xml" row per entry of the product document's `data.history`, added to
 // `orders` (rows are still built, and dropped, when the list is missing). Members of another
 // type than expected leave their label empty; the row stays usable.

@@ -38,9 +38,11 @@ class PageHost {
   virtual void Post(std::function<void()> work) = 0;
   // A message box owned by the window, shown on the UI thread; the caller waits for the answer.
   // Once the window's run has ended the box is not shown: No for Yes/No, else Ok.
+  // `detail`: a second paragraph under the text (what confirming does).
   virtual kit::MessageResult Box(std::u16string_view text, std::u16string_view caption,
                                  kit::MessageIcon icon,
-                                 kit::MessageButtons buttons = kit::MessageButtons::Ok) = 0;
+                                 kit::MessageButtons buttons = kit::MessageButtons::Ok,
+                                 std::u16string_view detail = {}) = 0;
   // A message box owned by no window: the window stays usable while it is up (a transfer's
   // box). Shown on the UI thread; the caller waits for it to close.
   virtual void UnownedBox(std::u16string_view text, std::u16string_view caption,

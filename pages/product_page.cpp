@@ -189,6 +189,12 @@ void ProductPage::ReadSelection() {
   if (auto* priceLabel = ctx_.host.Find<kit::Control>(skin::kPrice)) {
     priceLabel->SetText(TwoDecimals(static_cast<double>(price)));
   }
+  // "查看详情" has no action of its own: it tells the chosen plugin, to the pointer as a tool tip
+  // and to a screen reader as the button's description.
+  auto* plugins = ctx_.host.Find<kit::Combo>(skin::kPlugins);
+  if (auto* detail = ctx_.host.Find<kit::Control>(skin::kPluginDetail)) {
+    detail->SetToolTip(plugins != nullptr ? plugins->GetText() : std::u16string());
+  }
 }
 
 void ProductPage::OnSlideTimer() {

@@ -18,6 +18,7 @@ inline constexpr std::u16string_view kName = u"Name";
 inline constexpr std::u16string_view kPrice = u"Price";
 inline constexpr std::u16string_view kVersion = u"Version";
 inline constexpr std::u16string_view kPlugins = u"Plugins";
+inline constexpr std::u16string_view kPluginDetail = u"PluginDetail";
 inline constexpr std::u16string_view kPluginFlags = u"PluginFlags";
 inline constexpr std::u16string_view kGift = u"Gift";
 inline constexpr std::u16string_view kGiftFlags = u"GiftFlags";

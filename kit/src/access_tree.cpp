@@ -2,6 +2,7 @@
 
 #include "geometry.h"
 #include "input_router.h"
+#include "kit/combo.h"
 #include "kit/containers.h"
 #include "kit/control.h"
 #include "kit/paint_manager.h"
@@ -16,7 +17,9 @@ namespace {
 
 void CollectChildren(const Control& control, std::vector<Control*>& out) {
   const auto* container = dynamic_cast<const Container*>(&control);
-  if (!container) return;
+  // A combo's entries are not shown in place: its drop-down's own list shows them, in a window
+  // of its own, where a listener reads them with their real bounds.
+  if (!container || dynamic_cast<const Combo*>(&control)) return;
   for (int i = 0; i < container->Container::GetCount(); ++i) {
     Control* child = container->Container::GetItemAt(i);
     if (!child->IsVisible()) continue;
@@ -134,8 +137,14 @@ std::u16string_view AccessRoleName(AccessRole role) {
       return u"text field";
     case AccessRole::Picture:
       return u"picture";
+    case AccessRole::Menu:
+      return u"menu";
     case AccessRole::MenuItem:
       return u"menu item";
+    case AccessRole::ColumnHeader:
+      return u"column header";
+    case AccessRole::BusyIndicator:
+      return u"busy indicator";
   }
   return u"?";
 }
@@ -155,7 +164,32 @@ std::u16string DescribeAccessStates(const AccessStates& s) {
   add(s.expandable && !s.expanded, u"collapsed");
   add(s.expanded, u"expanded");
   add(s.readOnly, u"read-only");
+  add(s.busy, u"busy");
   return out;
+}
+
+namespace {
+
+Control* FirstCaptionLabel(Control& control, const std::function<bool(const Rect&)>& inCaption) {
+  for (Control* c : AccessChildren(control)) {
+    if (c->GetAccessRole() == AccessRole::Label && !c->GetAccessName().empty() &&
+        inCaption(c->GetPos()))
+      return c;
+    if (Control* deeper = FirstCaptionLabel(*c, inCaption)) return deeper;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::u16string CaptionText(Control* root, const std::function<bool(const Rect&)>& inCaption) {
+  for (Control* top : AccessTopLevel(root)) {
+    if (top->GetAccessRole() == AccessRole::Label && !top->GetAccessName().empty() &&
+        inCaption(top->GetPos()))
+      return top->GetAccessName();
+    if (Control* label = FirstCaptionLabel(*top, inCaption)) return label->GetAccessName();
+  }
+  return {};
 }
 
 namespace {

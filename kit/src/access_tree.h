@@ -35,10 +35,16 @@ Control* AccessFocus(const Control* root);
 // coordinates, empty when nothing of it shows.
 Rect AccessBounds(const Control& control);
 
+// The caption a window shows: the name of the first label of the tree (beneath `root`) that
+// `inCaption` places in the window's caption band; empty for none.
+std::u16string CaptionText(Control* root, const std::function<bool(const Rect&)>& inCaption);
+
 // The tree of a window's controls for its backend, below the root `root` gives.
 class ControlAccessTree : public AccessibleTree {
  public:
-  explicit ControlAccessTree(std::function<Control*()> root) : root_(std::move(root)) {}
+  ControlAccessTree(std::function<Control*()> root, std::function<std::u16string()> name)
+      : root_(std::move(root)), name_(std::move(name)) {}
+  std::u16string WindowName() override { return name_ ? name_() : std::u16string(); }
   std::vector<Control*> Children(const Control* parent) override;
   Control* Parent(const Control& control) override;
   Control* HitTest(Point client) override;
@@ -48,6 +54,7 @@ class ControlAccessTree : public AccessibleTree {
 
  private:
   std::function<Control*()> root_;
+  std::function<std::u16string()> name_;
 };
 
 // One line per control of the tree, indented by depth: `role "name" = value [states]`, for tests

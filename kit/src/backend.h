@@ -184,6 +184,8 @@ struct AccessInfo {
 class AccessibleTree {
  public:
   virtual ~AccessibleTree() = default;
+  // What the window is called: the caption it shows (not necessarily its native title).
+  virtual std::u16string WindowName() = 0;
   // The controls directly beneath `parent`; null: the window's top level.
   virtual std::vector<Control*> Children(const Control* parent) = 0;
   // Null: the window.

@@ -1,11 +1,11 @@
 #include <algorithm>
 
+#include "drop_down.h"
 #include "input_router.h"
 #include "kit/combo.h"
 #include "kit/paint_manager.h"
 #include "kit/window.h"
 #include "painter.h"
-#include "popup_list.h"
 #include "values.h"
 
 namespace kit {
@@ -64,12 +64,13 @@ void Combo::ShowDropDown() {
   PaintManager* manager = GetManager();
   WindowImplBase* window = manager ? manager->GetWindow() : nullptr;
   if (!window || !window->IsWindow() || !IsEnabled() || GetCount() == 0) return;
-  if (!dropDown_) dropDown_ = std::make_unique<detail::PopupList>(*this);
-  detail::PopupListStyle style;
+  if (!dropDown_) dropDown_ = std::make_unique<detail::DropDown>(*this);
+  detail::DropDownStyle style;
   style.textPadding = itemTextPadding_;
   style.font = itemFont_ >= 0 ? itemFont_ : GetFontId();
   if (itemTextColor_) style.textColor = itemTextColor_;
-  if (itemHotBkColor_) style.hotColor = itemHotBkColor_;
+  style.hotColor = itemHotBkColor_;
+  if (itemSelectedBkColor_) style.selectedColor = itemSelectedBkColor_;
   const int width = dropBoxSize_.cx > 0 ? dropBoxSize_.cx : GetPos().Width();
   if (dropDown_->Open(*window, style, width, dropBoxSize_.cy)) Invalidate();
 }
@@ -107,10 +108,11 @@ void Combo::SetAttribute(std::u16string_view name, std::u16string_view value) {
     itemTextColor_ = detail::ParseColor(value).value_or(0);
   else if (is(u"itemhotbkcolor"))
     itemHotBkColor_ = detail::ParseColor(value).value_or(0);
+  else if (is(u"itemselectedbkcolor"))
+    itemSelectedBkColor_ = detail::ParseColor(value).value_or(0);
   else if (is(u"dropboxsize"))
     dropBoxSize_ = detail::ParseSize(value);
-  else if (is(u"itemselectedbkcolor") || is(u"itemalign") || is(u"vscrollbar") ||
-           is(u"itemshowhtml")) {
+  else if (is(u"itemalign") || is(u"vscrollbar") || is(u"itemshowhtml")) {
   } else
     Container::SetAttribute(name, value);
 }

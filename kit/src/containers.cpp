@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "input_router.h"
 #include "kit/paint_manager.h"
 #include "values.h"
 
@@ -238,6 +239,10 @@ bool TabLayout::SelectItem(int index) {
   curSel_ = index;
   ShowOnly(index);
   NeedParentUpdate();
+  // A page that replaces the one holding the focus (hiding it dropped the focus) takes it: the
+  // user arrives there, and a screen reader says where.
+  if (PaintManager* pm = GetManager(); pm && !pm->Input().Focused())
+    pm->Input().FocusOnArrival(GetItemAt(index));
   if (PaintManager* pm = GetManager())
     pm->SendNotify(this, kNotifyTabSelect, static_cast<WParam>(index), old);
   return true;

@@ -51,6 +51,7 @@ void Control::SetText(std::u16string text) {
   // A named control's text is its value, as a text field's is; otherwise the text is the name.
   const bool textIsValue = !accName_.empty() || GetAccessRole() == AccessRole::TextField;
   Announce(textIsValue ? AccessChange::Value : AccessChange::Name);
+  if (live_) Announce(AccessChange::LiveText);
 }
 
 void Control::SetToolTip(std::u16string text) {
@@ -84,7 +85,7 @@ void Control::SetEnabled(bool enabled) {
     pushed_ = false;
   }
   Invalidate();
-  Announce(AccessChange::State);
+  Announce(AccessChange::Enabled);
 }
 
 void Control::SetAccName(std::u16string name) {
@@ -93,7 +94,7 @@ void Control::SetAccName(std::u16string name) {
   Announce(AccessChange::Name);
 }
 
-AccessRole Control::GetAccessRole() const {
+AccessRole Control::KindAccessRole() const {
   return accName_.empty() ? AccessRole::None : AccessRole::Picture;
 }
 
@@ -113,7 +114,7 @@ AccessStates Control::GetAccessStates() const {
     if (!c->IsVisible()) states.invisible = true;
     if (!c->IsEnabled()) states.disabled = true;
   }
-  states.focusable = IsFocusable() && tabStop_;
+  states.focusable = (IsFocusable() && tabStop_) || autoFocus_;
   states.focused = IsFocused();
   return states;
 }
@@ -202,6 +203,12 @@ void Control::SetAttribute(std::u16string_view name, std::u16string_view value) 
     SetAccName(std::u16string(value));
   else if (is(u"tabstop"))
     tabStop_ = detail::ParseBool(value);
+  else if (is(u"autofocus"))
+    autoFocus_ = detail::ParseBool(value);
+  else if (is(u"live"))
+    live_ = detail::ParseBool(value);
+  else if (is(u"accrole"))
+    skinRole_ = detail::ParseAccessRole(value);
   else if (is(u"visible"))
     SetVisible(detail::ParseBool(value));
   else if (is(u"enabled"))

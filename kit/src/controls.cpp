@@ -208,11 +208,21 @@ void LoadingSpinner::Start() {
       Invalidate();
     });
   }
+  const bool was = IsRunning();
   ticker_->timer->Start(std::max(1, interval_));
+  if (!was) Announce(AccessChange::Busy);
 }
 
 void LoadingSpinner::Stop() {
-  if (ticker_->timer) ticker_->timer->Stop();
+  if (!IsRunning()) return;
+  ticker_->timer->Stop();
+  Announce(AccessChange::Busy);
+}
+
+AccessStates LoadingSpinner::GetAccessStates() const {
+  AccessStates states = Control::GetAccessStates();
+  states.busy = IsRunning();
+  return states;
 }
 
 bool LoadingSpinner::IsRunning() const { return ticker_->timer && ticker_->timer->IsActive(); }

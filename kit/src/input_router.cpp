@@ -69,13 +69,29 @@ MouseInput InputFor(const Control& control, MouseAction action, Point pos, bool 
   return MouseInput{action, Point{pos.x - p.left, pos.y - p.top}, inside, wheel};
 }
 
-void CollectFocusable(Control* control, std::vector<Control*>& out) {
+// The Tab order; `current` is taken in at its place too when Tab passes it by (a text that took
+// the focus on arrival), so that Tab goes on from where the user is.
+void CollectFocusable(Control* control, std::vector<Control*>& out,
+                      const Control* current = nullptr) {
   if (!control->IsVisible() || !control->IsEnabled()) return;
-  if (control->IsFocusable()) out.push_back(control);
+  if (control->IsFocusable() || control == current) out.push_back(control);
   if (auto* container = dynamic_cast<Container*>(control))
     for (int i = 0; i < container->Container::GetCount(); ++i)
-      CollectFocusable(container->Container::GetItemAt(i), out);
+      CollectFocusable(container->Container::GetItemAt(i), out, current);
 }
+
+Control* FirstAutoFocus(Control* control) {
+  if (!control->IsVisible() || !control->IsEnabled()) return nullptr;
+  if (control->IsAutoFocus()) return control;
+  if (auto* container = dynamic_cast<Container*>(control))
+    for (int i = 0; i < container->Container::GetCount(); ++i)
+      if (Control* found = FirstAutoFocus(container->Container::GetItemAt(i))) return found;
+  return nullptr;
+}
+
+// Whether the keyboard has been used in any window of the program: a window or page the user
+// arrives at then shows its focus ring at once, as the one they came from did.
+bool keyboardUsed = false;
 
 }  // namespace
 
@@ -204,7 +220,27 @@ void InputRouter::OnPointer(const PointerEvent& event) {
   sink_->SetCursor(cursor);
 }
 
+Control* FirstUsefulControl(Control* within) {
+  if (!within || !within->IsVisibleOnScreen() || !EnabledOnScreen(within)) return nullptr;
+  if (Control* chosen = FirstAutoFocus(within)) return chosen;
+  std::vector<Control*> order;
+  CollectFocusable(within, order);
+  return order.empty() ? nullptr : order.front();
+}
+
+bool InputRouter::FocusOnArrival(Control* within) {
+  Control* target = FirstUsefulControl(within);
+  if (!target || !SetFocus(target)) return false;
+  if (keyboardUsed) ShowRing(true);
+  return true;
+}
+
+void InputRouter::AnnounceFocus() const {
+  if (focus_ && focus_->IsVisibleOnScreen()) focus_->Announce(AccessChange::Focus);
+}
+
 bool InputRouter::OnKey(const KeyEvent& event) {
+  keyboardUsed = true;
   if (event.key == Key::Tab && !event.ctrl && !event.alt) {
     ShowRing(true);
     MoveFocus(event.shift);
@@ -233,7 +269,7 @@ std::u16string InputRouter::ToolTipAt(Point pos) const {
 }
 
 bool InputRouter::SetFocus(Control* control) {
-  if (control && !control->IsFocusable()) return false;
+  if (control && !control->IsFocusable() && !control->IsAutoFocus()) return false;
   if (control == focus_) return true;
   Control* old = focus_;
   focus_ = control;
@@ -243,7 +279,7 @@ bool InputRouter::SetFocus(Control* control) {
   }
   if (old) {
     old->OnFocusChanged(false);
-    old->Announce(AccessChange::State);
+    old->Announce(AccessChange::FocusLost);
   }
   if (control && focus_ == control) {
     control->OnFocusChanged(true);
@@ -254,16 +290,23 @@ bool InputRouter::SetFocus(Control* control) {
 
 void InputRouter::MoveFocus(bool backwards) {
   std::vector<Control*> order;
-  if (Control* root = manager_.GetRoot()) CollectFocusable(root, order);
-  if (order.empty()) return;
+  if (Control* root = manager_.GetRoot()) CollectFocusable(root, order, focus_);
+  // A control Tab passes by keeps its place in the order only while it has the focus.
+  auto stop = [](Control* c) { return c->IsFocusable(); };
   auto it = std::find(order.begin(), order.end(), focus_);
   std::ptrdiff_t index = it == order.end() ? -1 : it - order.begin();
   const auto count = static_cast<std::ptrdiff_t>(order.size());
-  if (backwards)
-    index = index < 0 ? count - 1 : (index - 1 + count) % count;
-  else
-    index = (index + 1) % count;
-  SetFocus(order[static_cast<std::size_t>(index)]);
+  for (std::ptrdiff_t step = 0; step < count; ++step) {
+    if (backwards)
+      index = index < 0 ? count - 1 : (index - 1 + count) % count;
+    else
+      index = (index + 1) % count;
+    Control* next = order[static_cast<std::size_t>(index)];
+    if (stop(next)) {
+      SetFocus(next);
+      return;
+    }
+  }
 }
 
 void InputRouter::Forget(const Control* control, bool leave) {

@@ -47,6 +47,11 @@ class InputRouter {
   Control* Ringed() const { return showsRing_ && focus_ && focus_->IsTabStop() ? focus_ : nullptr; }
   // Gives `control` the keyboard focus (null: none). False when it cannot take it.
   bool SetFocus(Control* control);
+  // A page or window the user arrives at: the focus goes to its first useful control (see
+  // FirstUsefulControl), so that a screen reader says where the user is. False: none there.
+  bool FocusOnArrival(Control* within);
+  // Tells the focused control's focus again (the user came back to this window).
+  void AnnounceFocus() const;
   // Drops every reference to `control` and the controls inside it: hidden ones (`leave`: the
   // hovered ones are told the pointer left, a pressed one that it was released outside) or ones
   // going away.
@@ -70,5 +75,9 @@ class InputRouter {
 
 // True when `inner` is `outer` or lies inside it.
 bool IsWithin(const Control* inner, const Control* outer);
+
+// Where the focus goes when the user arrives at `within` (a page, a window): the first control
+// shown there that the skin marks `autofocus`, else the first of its Tab order; null for none.
+Control* FirstUsefulControl(Control* within);
 
 }  // namespace kit::detail

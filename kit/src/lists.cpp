@@ -26,7 +26,7 @@ void ListLabelElement::SetSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
   Invalidate();
-  Announce(AccessChange::State);
+  Announce(AccessChange::Selected);
 }
 
 AccessStates ListLabelElement::GetAccessStates() const {

@@ -1,5 +1,9 @@
 #include "kit/menu.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "input_router.h"
 #include "kit/application.h"
 #include "painter.h"
 #include "values.h"
@@ -85,6 +89,28 @@ void MenuElement::Paint(detail::Painter& painter) {
                color, detail::kAlignLeft, IsShowHtml(), false, true);
 }
 
+bool MenuElement::OnKey(const detail::KeyEvent& key) {
+  using detail::Key;
+  auto* menu = dynamic_cast<MenuRoot*>(GetParent());
+  const bool moves =
+      key.key == Key::Up || key.key == Key::Down || key.key == Key::Home || key.key == Key::End;
+  if (!menu || !moves || !GetManager()) return Button::OnKey(key);
+  std::vector<MenuElement*> items;
+  for (int i = 0; i < menu->GetCount(); ++i) {
+    auto* item = dynamic_cast<MenuElement*>(menu->GetItemAt(i));
+    if (item && item->IsVisible() && item->IsEnabled()) items.push_back(item);
+  }
+  if (items.empty()) return true;
+  const auto count = static_cast<std::ptrdiff_t>(items.size());
+  const auto at = std::find(items.begin(), items.end(), this) - items.begin();
+  std::ptrdiff_t next = 0;
+  if (key.key == Key::Up) next = (at - 1 + count) % count;
+  if (key.key == Key::Down) next = (at + 1) % count;
+  if (key.key == Key::End) next = count - 1;
+  GetManager()->Input().SetFocus(items[static_cast<std::size_t>(next)]);
+  return true;
+}
+
 MenuWnd::MenuWnd() {
   fatalWithoutLayout_ = false;
   // A popup: topmost, no task bar entry, closes when the user clicks elsewhere.
@@ -97,6 +123,9 @@ bool MenuWnd::Init(std::u16string_view layoutFile, Point screenPoint, WindowImpl
   layoutFile_ = std::u16string(layoutFile);
   target_ = &target;
   if (!Create(&target, u"")) return false;
+  // The menu is called what its layout names it (the button that opens it says the same).
+  if (GetAccessName().empty())
+    if (Control* root = paintManager_.GetRoot()) SetAccessName(root->GetAccessName());
   FitWidthToItems();
   MoveWindowInside(screenPoint);
   ShowWindow(true);

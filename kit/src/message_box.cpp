@@ -32,7 +32,18 @@ MessageResult PresentOnUiThread(const MessageBoxRequest& request) {
     std::lock_guard lock(g_presenterMutex);
     presenter = g_presenter;
   }
-  return presenter ? presenter->Present(request) : ShowSystemBox(request);
+  // The owner knows the user went to the box, and tells its focus again once the box is gone
+  // (the system may hand the activation back without a word to the window).
+  WindowImplBase* owner = const_cast<WindowImplBase*>(request.owner);
+  std::weak_ptr<bool> ownerAlive;
+  if (owner && owner->IsWindow()) {
+    ownerAlive = owner->Liveness();
+    owner->Host()->LeaveForAnotherWindow();
+  }
+  const MessageResult answer = presenter ? presenter->Present(request) : ShowSystemBox(request);
+  if (owner && !ownerAlive.expired() && *ownerAlive.lock() && owner->IsWindow())
+    owner->Host()->FocusOnArrival(true);
+  return answer;
 }
 
 }  // namespace
@@ -43,8 +54,10 @@ void SetMessageBoxPresenter(std::shared_ptr<MessageBoxPresenter> presenter) {
 }
 
 MessageResult MessageBox(const WindowImplBase* owner, std::u16string_view text,
-                         std::u16string_view caption, MessageIcon icon, MessageButtons buttons) {
-  MessageBoxRequest request{owner, std::u16string(text), std::u16string(caption), icon, buttons};
+                         std::u16string_view caption, MessageIcon icon, MessageButtons buttons,
+                         std::u16string_view detail) {
+  MessageBoxRequest request{owner,   std::u16string(text),  std::u16string(caption), icon,
+                            buttons, std::u16string(detail)};
   if (Application::IsUiThread()) return PresentOnUiThread(request);
   MessageResult result = Fallback(buttons);
   if (!UiDispatcher::Instance().Invoke([&] { result = PresentOnUiThread(request); }))

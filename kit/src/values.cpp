@@ -68,6 +68,14 @@ bool ParseBool(std::u16string_view value) {
   return EqualsNoCase(value, u"true") || value == u"1";
 }
 
+std::optional<AccessRole> ParseAccessRole(std::u16string_view value) {
+  value = Trim(value);
+  if (EqualsNoCase(value, u"label")) return AccessRole::Label;
+  if (EqualsNoCase(value, u"picture")) return AccessRole::Picture;
+  if (EqualsNoCase(value, u"none")) return AccessRole::None;
+  return std::nullopt;
+}
+
 int ParseInt(std::u16string_view value, int fallback) {
   value = Trim(value);
   if (value.empty()) return fallback;

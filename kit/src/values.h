@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/accessible.h"
 #include "kit/types.h"
 
 namespace kit::detail {
@@ -17,6 +18,9 @@ bool ParseBool(std::u16string_view value);
 int ParseInt(std::u16string_view value, int fallback = 0);
 Rect ParseRect(std::u16string_view value);
 Size ParseSize(std::u16string_view value);
+// A skin's `accrole`: "label" (a line of text), "picture" or "none" (left out of the tree);
+// anything else leaves the role to the control's kind.
+std::optional<AccessRole> ParseAccessRole(std::u16string_view value);
 
 // Normalises an archive path: "\" becomes "/", a leading "./" or "/" is dropped.
 std::string NormalizeSkinPath(std::u16string_view path);

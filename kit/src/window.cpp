@@ -125,7 +125,10 @@ int WindowImplBase::ShowModal() {
   WindowImplBase* owner = owner_ && owner_->IsWindow() ? owner_ : nullptr;
   std::weak_ptr<bool> ownerAlive = owner ? owner->alive_ : std::weak_ptr<bool>();
   const bool ownerWasEnabled = owner && owner->IsWindowEnabled();
-  if (owner) owner->EnableWindow(false);
+  if (owner) {
+    owner->EnableWindow(false);
+    owner->Host()->LeaveForAnotherWindow();
+  }
   ShowWindow(true);
   std::unique_ptr<detail::ModalLoop> loop = detail::Backend::Get()->CreateModalLoop();
   run->loop = loop.get();
@@ -137,6 +140,9 @@ int WindowImplBase::ShowModal() {
       owner->IsWindow()) {
     owner->EnableWindow(true);
     owner->Host()->Native().Activate();
+    // Back where the user came from: the reader is told where the focus is there (once, whether
+    // the system's activation or this comes first).
+    owner->Host()->FocusOnArrival(true);
   }
   UiDispatcher::Instance().OnModalRunEnded(self);
   return run->code;
@@ -151,7 +157,11 @@ void WindowImplBase::PostQuit(int code) {
 void WindowImplBase::ShowWindow(bool show) {
   ExpectUiThread("WindowImplBase::ShowWindow");
   if (!IsWindow()) return;
+  // A popup (a menu, a drop-down) takes the keys but not the activation: its owner learns from
+  // here that the user went there, and is told of the return when it goes (DestroyWindow).
+  if (show && popup_ && owner_ && owner_->IsWindow()) owner_->Host()->LeaveForAnotherWindow();
   host_->Native().Show(show);
+  if (show && IsWindow()) host_->FocusOnArrival(false);
 }
 
 void WindowImplBase::Close() { PostMessage(kWmClose, 0, 0); }
@@ -167,6 +177,7 @@ void WindowImplBase::DestroyWindow() {
   if (owner_) std::erase(owner_->owned_, this);
   host_->Forget();  // no more posted messages or timer ticks
   host_->Native().Show(false);
+  if (popup_ && owner_ && owner_->IsWindow()) owner_->Host()->FocusOnArrival(true);
   if (modal_) detail::EndModalRun(*modal_);
   paintManager_.AttachRoot(nullptr);
   paintManager_.SetHost(nullptr);

@@ -15,6 +15,7 @@ namespace kit::detail {
 class WindowHost::ScaledAccess : public AccessibleTree {
  public:
   ScaledAccess(WindowHost& host, AccessibleTree& tree) : host_(host), tree_(tree) {}
+  std::u16string WindowName() override { return tree_.WindowName(); }
   std::vector<Control*> Children(const Control* parent) override { return tree_.Children(parent); }
   Control* Parent(const Control& control) override { return tree_.Parent(control); }
   Control* HitTest(Point client) override { return tree_.HitTest(host_.FromNative(client)); }
@@ -45,6 +46,7 @@ WindowHost::WindowHost(WindowImplBase* window, const DialogBuilder::WindowAttrib
   native.translucent = composites && (attributes_.bkTrans || drawShadow_);
   native.popup = options.popup;
   popup_ = options.popup;
+  dialog_ = options.owner && !options.popup;
   native.title = options.title;
   native.className = options.className;
   native.owner = options.owner ? options.owner->native_.get() : nullptr;
@@ -203,6 +205,13 @@ bool WindowHost::OnKey(const KeyEvent& event) {
     OnCloseRequest();
     return true;
   }
+  // Escape that no control took closes a dialog as its close button does; the main window
+  // stays (closing it ends the program, which asks first and is not a key's business).
+  if (!used && dialog_ && window_ && event.key == Key::Escape && !event.ctrl && !event.alt &&
+      !event.shift) {
+    OnCloseRequest();
+    return true;
+  }
   return used;
 }
 
@@ -216,10 +225,33 @@ void WindowHost::OnTimer(std::uint32_t id) {
 }
 
 void WindowHost::OnActivation(bool active) {
+  if (active)
+    FocusOnArrival(away_);
+  else
+    away_ = true;
   // Closing may release this host: nothing after it.
   if (popup_ && window_ &&
       PopupCloses(PopupInput{PopupInput::Kind::Activation, Key::Other, false, active}))
     OnCloseRequest();
+}
+
+void WindowHost::FocusOnArrival(bool returned) {
+  InputRouter* router = Router();
+  if (!router) return;
+  const bool tellAgain = returned && away_;
+  if (returned) away_ = false;
+  if (!router->Focused())
+    router->FocusOnArrival(AccessRoot());
+  else if (tellAgain)
+    router->AnnounceFocus();
+}
+
+std::u16string WindowHost::AccessName() const {
+  if (window_ && !window_->GetAccessName().empty()) return window_->GetAccessName();
+  std::u16string shown = CaptionText(AccessRoot(), [this](const Rect& r) {
+    return InCaption(Point{(r.left + r.right) / 2, r.top});
+  });
+  return shown.empty() ? native_->Title() : shown;
 }
 
 void WindowHost::OnDpiChanged() {

@@ -65,6 +65,15 @@ class WindowHost : public NativeWindowEvents, public InputSink {
   // Sizes the client area to `size` (layout coordinates).
   void ResizeClient(Size size);
   bool DrawsShadow() const { return drawShadow_; }
+  // The user arrives at the window (shown, or back from another window: a box, a window it
+  // owned): with no control focused, the first useful one takes the focus; otherwise, when the
+  // user `returned` from elsewhere, the focus is told again (once per return).
+  void FocusOnArrival(bool returned);
+  // The user went to another window of the program (one this window owns runs modally).
+  void LeaveForAnotherWindow() { away_ = true; }
+  // What assistive technology calls the window: the name the window was given in code (a
+  // drop-down's is its combo's), else the caption text the window shows, else its native title.
+  std::u16string AccessName() const;
 
   // NativeWindowEvents
   void OnPaint(Canvas& canvas, const Rect& dirty) override;
@@ -97,13 +106,15 @@ class WindowHost : public NativeWindowEvents, public InputSink {
   ControlServices& services_;
   DialogBuilder::WindowAttributes attributes_;
   bool drawShadow_ = false;
-  bool popup_ = false;  // closes by the popup rules (popup_rules.h)
+  bool popup_ = false;   // closes by the popup rules (popup_rules.h)
+  bool dialog_ = false;  // owned and no popup (the order history): Escape closes it
+  bool away_ = false;    // the window lost the activation; the focus is told on the return
   std::shared_ptr<UiInbox> messages_;
   std::unique_ptr<NativeWindow> native_;
   bool dragging_ = false;
   Point dragOffset_;  // the pointer's screen position minus the window's
   double scale_ = 1.0;
-  ControlAccessTree accessTree_{[this] { return AccessRoot(); }};
+  ControlAccessTree accessTree_{[this] { return AccessRoot(); }, [this] { return AccessName(); }};
   std::unique_ptr<ScaledAccess> scaledAccess_;  // only at a scale below 1
 };
 

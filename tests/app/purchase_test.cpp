@@ -311,6 +311,7 @@ TEST(Downloads, PauseContinueAndTheEndOfAllFiles) {
   const auto boxes = h.Boxes().Boxes();
   EXPECT_EQ(boxes.back().text, u"所有文件已全部下载完成，请按教程安装使用！");
   EXPECT_EQ(boxes.back().caption, u"恭喜您!");
+  EXPECT_EQ(boxes.back().detail, u"点击“确定”后将打开下载文件夹，程序随即关闭。");
   EXPECT_FALSE(h.Find(u"ToDownload")->IsVisible());
   // The folder the files are in.
   ASSERT_EQ(h.Opener().Opened(),

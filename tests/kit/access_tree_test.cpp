@@ -104,6 +104,26 @@ TEST_F(AccessTree, EachControlReportsItsRoleNameValueAndStates) {
        nullptr, AccessRole::List, u"", u"", States({&S::focusable})},
       {"a layout is left out", R"(<HorizontalLayout name="x"/>)", nullptr, AccessRole::None, u"",
        u"", S{}},
+      {"a button used as a line of text reads as text, mark-up taken out",
+       R"(<Button name="x" accrole="label" tabstop="false" showhtml="true"/>)",
+       [](kit::Control& c) { c.SetText(u"<c #ff0000>应付：73.00元</c>"); }, AccessRole::Label,
+       u"应付：73.00元", u"", S{}},
+      {"a logo in a button's clothes is a picture",
+       R"(<Button name="x" accname="程序标志" accrole="picture" tabstop="false"/>)", nullptr,
+       AccessRole::Picture, u"程序标志", u"", S{}},
+      {"a text that takes the focus on arrival is focusable though Tab passes it",
+       R"(<Button name="x" text="获取支付二维码中" accrole="label" tabstop="false" autofocus="true"/>)",
+       nullptr, AccessRole::Label, u"获取支付二维码中", u"", States({&S::focusable})},
+      {"an unknown accrole leaves the kind's role", R"(<Button name="x" text="返回" accrole="x"/>)",
+       nullptr, AccessRole::Button, u"返回", u"", States({&S::focusable})},
+      {"a column head is a column header",
+       R"(<List><ListHeader><ListHeaderItem name="x" text="文件名"/></ListHeader></List>)", nullptr,
+       AccessRole::ColumnHeader, u"文件名", u"", S{}},
+      {"a spinner is a busy indicator, still until started",
+       R"(<Loading name="x" accname="正在加载"/>)", nullptr, AccessRole::BusyIndicator, u"正在加载",
+       u"", S{}},
+      {"a menu", R"(<Menu name="x" accname="在线客服"><MenuElement text="联系客服"/></Menu>)",
+       nullptr, AccessRole::Menu, u"在线客服", u"", S{}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,7 +189,7 @@ TEST_F(AccessTree, LayoutsAreLeftOutAndHiddenPagesAbsent) {
   EXPECT_EQ(kit::detail::AccessHitTest(manager.GetRoot(), kit::Point{399, 299}), nullptr);
 
   // The same tree as a backend reads it, through the seam.
-  kit::detail::ControlAccessTree seam([this] { return manager.GetRoot(); });
+  kit::detail::ControlAccessTree seam([this] { return manager.GetRoot(); }, nullptr);
   EXPECT_EQ(seam.Children(nullptr).size(), 5u);
   EXPECT_EQ(seam.Children(C(u"Orders")), rows);
   const kit::detail::AccessInfo info = seam.Info(*bar);
@@ -250,6 +270,32 @@ TEST_F(AccessTree, ARowModelListsTheRowsInViewInTheirOrder) {
   }
 }
 
+// A combo's entries are read in its drop-down's list, not under the combo, where they have no
+// place on the screen.
+TEST_F(AccessTree, ComboEntriesAreNotChildrenOfTheCombo) {
+  Build(R"(<Window><VerticalLayout>
+    <Combo name="Version" accname="购买版本"><ListLabelElement text="标准版"/></Combo>
+  </VerticalLayout></Window>)");
+  EXPECT_TRUE(kit::detail::AccessChildren(*C(u"Version")).empty());
+  EXPECT_EQ(U8(kit::detail::DescribeAccessTree(manager.GetRoot())),
+            "combo box \"购买版本\" [focusable collapsed]\n");
+}
+
+// A window is called by the caption it shows: the first label in its caption band.
+TEST_F(AccessTree, TheCaptionNamesTheWindow) {
+  Build(R"(<Window><VerticalLayout>
+    <HorizontalLayout height="50">
+      <Button name="uiLogo" accname="程序标志" accrole="picture" width="24"/>
+      <Label name="uiTitle" text="我的订单" width="100"/>
+    </HorizontalLayout>
+    <Label text="订单详情" height="30"/>
+  </VerticalLayout></Window>)");
+  auto band = [](const kit::Rect& r) { return r.top < 50; };
+  EXPECT_EQ(U8(kit::detail::CaptionText(manager.GetRoot(), band)), "我的订单");
+  auto none = [](const kit::Rect&) { return false; };
+  EXPECT_EQ(U8(kit::detail::CaptionText(manager.GetRoot(), none)), "");
+}
+
 // What the window is told as the user and the program change the controls.
 TEST_F(AccessTree, ChangesAreAnnounced) {
   Build(R"(<Window><VerticalLayout>
@@ -267,11 +313,11 @@ TEST_F(AccessTree, ChangesAreAnnounced) {
   C(u"ToWxpay")->SetEnabled(false);
   C(u"ToWxpay")->SetVisible(false);
   const std::vector<Change> expected = {
-      {u"Price", AccessChange::Value},   {u"Name", AccessChange::Name},
-      {u"ToWxpay", AccessChange::Focus}, {u"e2", AccessChange::State},
-      {u"ToWxpay", AccessChange::State}, {u"Version", AccessChange::Focus},
-      {u"Version", AccessChange::Value}, {u"bar", AccessChange::Value},
-      {u"ToWxpay", AccessChange::State}, {u"ToWxpay", AccessChange::Hidden}};
+      {u"Price", AccessChange::Value},       {u"Name", AccessChange::Name},
+      {u"ToWxpay", AccessChange::Focus},     {u"e2", AccessChange::Selected},
+      {u"ToWxpay", AccessChange::FocusLost}, {u"Version", AccessChange::Focus},
+      {u"Version", AccessChange::Value},     {u"bar", AccessChange::Value},
+      {u"ToWxpay", AccessChange::Enabled},   {u"ToWxpay", AccessChange::Hidden}};
   ASSERT_EQ(changes.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(U8(changes[i].control), U8(expected[i].control)) << i;

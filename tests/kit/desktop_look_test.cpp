@@ -197,8 +197,9 @@ TEST_F(DesktopLook, APartRepaintedShowsWhatTheWholePictureShowsThere) {
 }
 
 kit::MessageBoxRequest Request(kit::MessageButtons buttons) {
-  return kit::MessageBoxRequest{nullptr, u"所有文件已全部下载完成，请按教程安装使用！", u"恭喜您!",
-                                kit::MessageIcon::Information, buttons};
+  return kit::MessageBoxRequest{nullptr,    u"所有文件已全部下载完成，请按教程安装使用！",
+                                u"恭喜您!", kit::MessageIcon::Information,
+                                buttons,    u"点击“确定”后将打开下载文件夹，程序随即关闭。"};
 }
 
 QIcon TestIcon() {
@@ -217,6 +218,9 @@ TEST_F(DesktopLook, MessageBoxKeepsTextsAndDropsButtonIcons) {
   for (kit::MessageButtons buttons : {kit::MessageButtons::Ok, kit::MessageButtons::YesNo}) {
     kit::detail::MessageBoxDialog box(Request(buttons), kittest::HostWidget(owner));
     EXPECT_EQ(box.text(), QStringLiteral("所有文件已全部下载完成，请按教程安装使用！"));
+    // What confirming does, under the text.
+    EXPECT_EQ(box.informativeText(),
+              QStringLiteral("点击“确定”后将打开下载文件夹，程序随即关闭。"));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("恭喜您!"));
     EXPECT_EQ(box.icon(), QMessageBox::Information);
     EXPECT_EQ(box.buttons().size(), buttons == kit::MessageButtons::YesNo ? 2 : 1);
@@ -314,8 +318,12 @@ TEST_F(DesktopLook, ABoxOwnedByNoWindowLeavesTheWindowUsableAndEndsWithItsRun) {
 // A caption longer than the box's text still fits the title bar: the box is as wide as the
 // caption and what a title bar puts beside it (icon, close button, margins).
 TEST_F(DesktopLook, ABoxIsAsWideAsItsCaptionNeeds) {
-  const kit::MessageBoxRequest request{nullptr, u"403", u"发生错误，错误代码：403，请联系客服",
-                                       kit::MessageIcon::Error, kit::MessageButtons::Ok};
+  const kit::MessageBoxRequest request{nullptr,
+                                       u"403",
+                                       u"发生错误，错误代码：403，请联系客服",
+                                       kit::MessageIcon::Error,
+                                       kit::MessageButtons::Ok,
+                                       {}};
   kit::detail::MessageBoxDialog box(request, nullptr);
   box.show();
   kittest::Pump(20);

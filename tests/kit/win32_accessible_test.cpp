@@ -226,13 +226,8 @@ TEST_F(Win32Accessibility, AReaderWalksTheControlsAndFindsThemWhereTheyAre) {
   EXPECT_EQ(U8(Read(children[5].Get(), &IAccessible::get_accDefaultAction)), "按下");
   EXPECT_EQ(U8(Read(children[3].Get(), &IAccessible::get_accDefaultAction)), "打开");
 
-  // The combo's entries beneath it, the chosen one selected.
-  const std::vector<ComPtr<IAccessible>> entries = ChildrenOf(children[3].Get());
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(Name(entries[1].Get()), "豪华版");
-  EXPECT_EQ(Role(entries[1].Get()), ROLE_SYSTEM_LISTITEM);
-  EXPECT_NE(State(entries[1].Get()) & STATE_SYSTEM_SELECTED, 0);
-  EXPECT_EQ(State(entries[0].Get()) & STATE_SYSTEM_SELECTED, 0);
+  // The combo's entries are not beneath it (they have no place there): its drop-down lists them.
+  EXPECT_TRUE(ChildrenOf(children[3].Get()).empty());
 
   // The object at a point: the button at its centre, nothing outside the window.
   const RECT pay = Location(children[5].Get());
@@ -258,7 +253,7 @@ TEST_F(Win32Accessibility, AReaderWalksTheControlsAndFindsThemWhereTheyAre) {
   EXPECT_EQ(navigate(children[1].Get(), NAVDIR_NEXT), "关闭");
   EXPECT_EQ(navigate(children[1].Get(), NAVDIR_PREVIOUS), "订单信息");
   EXPECT_EQ(navigate(children[5].Get(), NAVDIR_NEXT), "(none)");
-  EXPECT_EQ(navigate(children[3].Get(), NAVDIR_FIRSTCHILD), "标准版");
+  EXPECT_EQ(navigate(children[3].Get(), NAVDIR_FIRSTCHILD), "(none)");
 
   // The focus, from the window's object and on the control's.
   window.GetPaintManager().Input().SetFocus(C(u"pay"));
@@ -438,6 +433,70 @@ TEST_F(Win32Accessibility, ChangesRaiseEventsWhoseIdsFindTheirControls) {
       << "a gone control's id names nothing";
   SysFreeString(gone);
   EXPECT_EQ(ChildrenOf(root.Get()).size(), 5u);
+}
+
+// The window the test window owns that shows now (the combo's drop-down); null for none.
+HWND OwnedPopupOf(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{owner, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (GetWindow(w, GW_OWNER) != s->owner || !IsWindowVisible(w)) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The drop-down as a reader meets it: a window named as the combo holding a list of list items,
+// the current one focused and selected; the arrow keys move the focus and the selection, each
+// told by its event; opening and closing change the combo's expanded state.
+TEST_F(Win32Accessibility, TheDropDownIsAListWhoseCurrentRowIsFocused) {
+  EventHook hook;
+  ASSERT_TRUE(hook.Installed());
+  auto* combo = window.GetPaintManager().Find<kit::Combo>(u"version");
+  ASSERT_TRUE(window.GetPaintManager().Input().SetFocus(combo));
+  combo->ShowDropDown();
+  ASSERT_TRUE(combo->IsDroppedDown());
+  HWND popup = OwnedPopupOf(hwnd);
+  ASSERT_NE(popup, nullptr);
+  ComPtr<IAccessible> drop;
+  ASSERT_EQ(AccessibleObjectFromWindow(popup, static_cast<DWORD>(OBJID_CLIENT),
+                                       __uuidof(IAccessible), drop.PutVoid()),
+            S_OK);
+  EXPECT_EQ(Name(drop.Get()), "购买版本");
+  const std::vector<ComPtr<IAccessible>> lists = ChildrenOf(drop.Get());
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(Role(lists[0].Get()), ROLE_SYSTEM_LIST);
+  EXPECT_EQ(Name(lists[0].Get()), "购买版本");
+  const std::vector<ComPtr<IAccessible>> rows = ChildrenOf(lists[0].Get());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Name(rows[1].Get()), "豪华版");
+  EXPECT_EQ(Role(rows[1].Get()), ROLE_SYSTEM_LISTITEM);
+  EXPECT_NE(State(rows[1].Get()) & (STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED), 0);
+  EXPECT_EQ(State(rows[0].Get()) & STATE_SYSTEM_SELECTED, 0);
+  // Up: the first row is current, told as the focus and the selection.
+  Heard().clear();
+  SendMessageW(popup, WM_KEYDOWN, VK_UP, 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    bool focus = false, selection = false;
+    for (const HeardEvent& e : Heard()) {
+      if (e.hwnd != popup) continue;
+      focus = focus || e.event == EVENT_OBJECT_FOCUS;
+      selection = selection || e.event == EVENT_OBJECT_SELECTION;
+    }
+    return focus && selection;
+  })) << "no focus and selection events for the new row";
+  EXPECT_NE(State(rows[0].Get()) & STATE_SYSTEM_SELECTED, 0);
+  EXPECT_EQ(State(rows[1].Get()) & STATE_SYSTEM_SELECTED, 0);
+  // Escape closes it; the combo's state says collapsed again.
+  combo->HideDropDown();
+  EXPECT_FALSE(combo->IsDroppedDown());
 }
 
 TEST_F(Win32Accessibility, ObjectsHeldPastTheirWindowAreDisconnected) {

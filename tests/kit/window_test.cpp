@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "input_router.h"
 #include "kit_test_support.h"
 #include "window_host.h"
 
@@ -224,6 +225,54 @@ TEST_F(Window, MenuItemPostsItsCommandAndCloses) {
   // A menu whose layout is missing fails without ending the program.
   kit::MenuWnd broken;
   EXPECT_FALSE(broken.Init(u"NoMenu.xml", at, window));
+  window.DestroyWindow();
+}
+
+// Escape that no control takes closes a dialog (a window another owns) as its close button does;
+// the main window stays, its close asks first.
+TEST_F(Window, EscapeClosesADialogNotTheMainWindow) {
+  RecordingWindow owner;
+  ASSERT_TRUE(owner.Create(nullptr, u"owner"));
+  owner.ShowWindow(true);
+  kittest::KeyClick(HostOf(owner), kittest::NamedKey::Escape);
+  kittest::Pump(20);
+  EXPECT_TRUE(owner.sysCommands.empty());
+  EXPECT_TRUE(owner.IsWindow());
+  RecordingWindow child;
+  child.handleSysCommands = false;  // the default close, as the history window has it
+  ASSERT_TRUE(child.Create(&owner, u"child"));
+  const kittest::OneShot escape(
+      20, [&] { kittest::KeyClick(HostOf(child), kittest::NamedKey::Escape); });
+  // Should Escape do nothing, the run still ends (and the check below fails).
+  const kittest::OneShot deadline(5000, [&] { child.Close(); });
+  EXPECT_EQ(child.ShowModal(), 0);
+  EXPECT_EQ(child.sysCommands, std::vector<kit::WParam>{kit::kScClose});
+  EXPECT_FALSE(child.IsWindow());
+  EXPECT_TRUE(owner.IsWindow());
+  owner.DestroyWindow();
+}
+
+// The menu takes the focus on its first item when it opens; Up and Down walk the items round the
+// ends, so a keyboard (and a screen reader) user chooses without the mouse.
+TEST_F(Window, TheMenuIsWalkedWithTheArrows) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, u"w"));
+  window.ShowWindow(true);
+  kit::MenuWnd menu;
+  ASSERT_TRUE(menu.Init(u"Menu.xml", window.ClientToScreen(kit::Point{30, 60}), window));
+  kit::PaintManager& items = menu.GetPaintManager();
+  auto focused = [&] {
+    kit::Control* c = items.Input().Focused();
+    return c ? c->GetName() : std::u16string(u"-");
+  };
+  EXPECT_EQ(focused(), u"Service");
+  EXPECT_EQ(items.GetRoot()->GetAccessRole(), kit::AccessRole::Menu);
+  const kittest::Surface surface = kittest::SurfaceOf(menu);
+  kittest::KeyClick(surface, kittest::NamedKey::Up);
+  const std::u16string last = focused();
+  EXPECT_EQ(last, u"Remote") << "Up from the first item goes round to the last";
+  kittest::KeyClick(surface, kittest::NamedKey::Down);
+  EXPECT_EQ(focused(), u"Service");
   window.DestroyWindow();
 }
 

@@ -106,6 +106,10 @@ TEST_F(DownloadPageTest, RowsAreFoundByFileIndexAlsoAfterTheListIsReplaced) {
   ASSERT_TRUE(world->host.PumpUntil([&] { return RowText(1, u"State") == u"下载失败"; }));
   world->host.Pump(std::chrono::milliseconds(150));
   EXPECT_EQ(RowText(1, u"State"), u"下载失败");
+  // A reader tells the rows apart: each is named by its file and state, its bar after its file.
+  EXPECT_EQ(Row(1)->GetAccessName(), u"c.bin，下载失败");
+  EXPECT_EQ(world->host.Controls().FindSubControlByName(Row(1), u"Progress")->GetAccessName(),
+            u"c.bin 下载进度");
   EXPECT_EQ(RowProgress(1), 50);
   EXPECT_EQ(RowText(1, u"Info"), u"") << "a failed row keeps a running speed";
   EXPECT_EQ(RowText(0, u"State"), u"就绪");
@@ -158,6 +162,8 @@ TEST_F(DownloadPageTest, PauseContinueAndTheEndOfAllFiles) {
   EXPECT_EQ(boxes.back().text, u"所有文件已全部下载完成，请按教程安装使用！");
   EXPECT_EQ(boxes.back().caption, u"恭喜您!");
   EXPECT_EQ(boxes.back().icon, kit::MessageIcon::None);
+  // Under its text the box says that confirming it ends the program.
+  EXPECT_EQ(boxes.back().detail, u"点击“确定”后将打开下载文件夹，程序随即关闭。");
   EXPECT_FALSE(world->host.Find(u"ToDownload")->IsVisible());
   EXPECT_FALSE(world->host.TimerRunning(pages::kProgressTimer));
   // The folder the files are in.

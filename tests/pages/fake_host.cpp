@@ -76,9 +76,11 @@ void FakeHost::Post(std::function<void()> work) {
 }
 
 kit::MessageResult FakeHost::Box(std::u16string_view text, std::u16string_view caption,
-                                 kit::MessageIcon icon, kit::MessageButtons buttons) {
+                                 kit::MessageIcon icon, kit::MessageButtons buttons,
+                                 std::u16string_view detail) {
   // As the kit does: a box asked for on another thread is shown by the UI thread.
-  BoxRecord box{std::u16string(text), std::u16string(caption), icon, buttons};
+  BoxRecord box{std::u16string(text),  std::u16string(caption), icon, buttons, true,
+                std::u16string(detail)};
   kit::MessageResult answer =
       buttons == kit::MessageButtons::YesNo ? kit::MessageResult::No : kit::MessageResult::Ok;
   OnUi([&] { answer = ShowBox(std::move(box)); });
@@ -87,8 +89,8 @@ kit::MessageResult FakeHost::Box(std::u16string_view text, std::u16string_view c
 
 void FakeHost::UnownedBox(std::u16string_view text, std::u16string_view caption,
                           kit::MessageIcon icon) {
-  BoxRecord box{std::u16string(text), std::u16string(caption), icon, kit::MessageButtons::Ok};
-  box.owned = false;
+  BoxRecord box{
+      std::u16string(text), std::u16string(caption), icon, kit::MessageButtons::Ok, false, {}};
   OnUi([&] { ShowBox(std::move(box)); });
 }
 

@@ -31,6 +31,7 @@ class FakeHost final : public pages::PageHost {
     kit::MessageIcon icon = kit::MessageIcon::None;
     kit::MessageButtons buttons = kit::MessageButtons::Ok;
     bool owned = true;  // false: a box owned by no window
+    std::u16string detail;
   };
 
   // The constructing thread is the UI thread.
@@ -47,7 +48,8 @@ class FakeHost final : public pages::PageHost {
   bool OnUi(std::function<void()> change) override;
   void Post(std::function<void()> work) override;
   kit::MessageResult Box(std::u16string_view text, std::u16string_view caption,
-                         kit::MessageIcon icon, kit::MessageButtons buttons) override;
+                         kit::MessageIcon icon, kit::MessageButtons buttons,
+                         std::u16string_view detail) override;
   void UnownedBox(std::u16string_view text, std::u16string_view caption,
                   kit::MessageIcon icon) override;
   void CloseWithoutAsking() override;

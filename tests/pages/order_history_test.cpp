@@ -79,6 +79,11 @@ TEST(OrderHistory, RowsAndTheirRequestsForWellFormedAndMalformedEntries) {
               expected[i].request);
   }
   EXPECT_EQ(orders.Text(0, u"Time"), u"2026-12-01 10:00:00");
+  // A reader tells the rows apart by their names: time, title, price and state as shown, the
+  // parts an entry lacks (or holds in another type) left out.
+  EXPECT_EQ(orders.List()->GetItemAt(0)->GetAccessName(),
+            u"2026-12-01 10:00:00，已付版本，12.00元，已支付");
+  EXPECT_EQ(orders.List()->GetItemAt(3)->GetAccessName(), u"未支付");
   EXPECT_EQ(pages::OrderRowRequest(document, 7), std::nullopt);
   EXPECT_EQ(pages::OrderRowRequest(json::object(), 0), std::nullopt);
 }

@@ -50,6 +50,7 @@ MessageBoxDialog::MessageBoxDialog(const MessageBoxRequest& request, QWidget* ow
     : QMessageBox(owner), buttons_(request.buttons) {
   setWindowTitle(ToQt(request.caption));
   setText(ToQt(request.text));
+  if (!request.detail.empty()) setInformativeText(ToQt(request.detail));
   setIcon(ToQtIcon(request.icon));
   setWindowIcon(ProgramIcon(owner));
   if (buttons_ == MessageButtons::YesNo) {

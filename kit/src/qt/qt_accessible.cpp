@@ -37,8 +37,14 @@ QAccessible::Role QtRole(AccessRole role) {
       return QAccessible::EditableText;
     case AccessRole::Picture:
       return QAccessible::Graphic;
+    case AccessRole::Menu:
+      return QAccessible::PopupMenu;
     case AccessRole::MenuItem:
       return QAccessible::MenuItem;
+    case AccessRole::ColumnHeader:
+      return QAccessible::ColumnHeader;
+    case AccessRole::BusyIndicator:
+      return QAccessible::Animation;
     case AccessRole::None:
       break;
   }
@@ -48,6 +54,12 @@ QAccessible::Role QtRole(AccessRole role) {
 bool HasAction(AccessRole role) {
   return role == AccessRole::Button || role == AccessRole::ComboBox ||
          role == AccessRole::ListItem || role == AccessRole::MenuItem;
+}
+
+// Controls whose words a listener reads through the text interface (and hears change as text).
+bool HasText(AccessRole role) {
+  return role == AccessRole::Label || role == AccessRole::TextField ||
+         role == AccessRole::ComboBox || role == AccessRole::ColumnHeader;
 }
 
 // A control's interface. It holds the control (a handle of the window's tree) until the control
@@ -139,7 +151,9 @@ class ControlAccessible : public QAccessibleInterface,
     state.expandable = s.expandable;
     state.expanded = s.expanded;
     state.collapsed = s.expandable && !s.expanded;
-    state.readOnly = s.readOnly || info.role == AccessRole::Label;
+    state.readOnly =
+        s.readOnly || info.role == AccessRole::Label || info.role == AccessRole::ColumnHeader;
+    state.busy = s.busy;
     return state;
   }
 
@@ -150,9 +164,7 @@ class ControlAccessible : public QAccessibleInterface,
       return static_cast<QAccessibleActionInterface*>(this);
     if (type == QAccessible::ValueInterface && info.range)
       return static_cast<QAccessibleValueInterface*>(this);
-    if (type == QAccessible::TextInterface &&
-        (info.role == AccessRole::Label || info.role == AccessRole::TextField ||
-         info.role == AccessRole::ComboBox))
+    if (type == QAccessible::TextInterface && HasText(info.role))
       return static_cast<QAccessibleTextInterface*>(this);
     return nullptr;
   }
@@ -259,14 +271,29 @@ class WindowAccessible : public QAccessibleWidget {
     Control* focus = seam ? seam->Focus() : nullptr;
     return focus ? tree_->Interface(focus) : nullptr;
   }
+  // Called as it shows itself to the user (its caption), not by its native title.
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return widget()->windowTitle();
+    AccessibleTree* seam = tree_->Seam();
+    if (t == QAccessible::Name) return seam ? ToQt(seam->WindowName()) : widget()->windowTitle();
     return QAccessibleWidget::text(t);
   }
 
  private:
   std::shared_ptr<QtAccessTree> tree_;
 };
+
+// Where the events go: Qt's bridge, or a test's catcher. UI thread only, as every call here.
+AccessEventCatcher& Catcher() {
+  static AccessEventCatcher catcher;
+  return catcher;
+}
+
+void Deliver(QAccessibleEvent* event) {
+  if (Catcher())
+    Catcher()(event);
+  else
+    QAccessible::updateAccessibility(event);
+}
 
 QAccessibleInterface* KitWindowFactory(const QString&, QObject* object) {
   auto* widget = dynamic_cast<QtWindowWidget*>(object);
@@ -307,10 +334,13 @@ QAccessibleInterface* QtAccessTree::Interface(Control* control) {
   if (it != ids_.end()) return QAccessible::accessibleInterface(it->second);
   auto* made = new ControlAccessible(*this, *control);
   ids_[control] = QAccessible::registerAccessibleInterface(made);
+  const AccessInfo info = Seam()->Info(*control);
+  texts_[control] = info.value.empty() ? info.name : info.value;
   return made;
 }
 
 void QtAccessTree::Release(const Control* control) {
+  texts_.erase(control);
   auto it = ids_.find(control);
   if (it == ids_.end()) return;
   const QAccessible::Id id = it->second;
@@ -326,16 +356,12 @@ void QtAccessTree::Changed(const Control& control, AccessChange change) {
     return;
   }
   AccessibleTree* seam = Seam();
-  if (!seam || !QAccessible::isActive()) return;
-  if (change == AccessChange::Shown || change == AccessChange::Hidden) {
-    // What lies under the nearest control of the tree (or the window) changed: a page shown
-    // brings its controls, a hidden one takes them away.
-    Control* above = seam->Parent(control);
-    QAccessibleInterface* parent = above && Knows(above) ? Interface(above) : WindowInterface();
-    if (parent) {
-      QAccessibleEvent reorder(parent, QAccessible::ObjectReorder);
-      QAccessible::updateAccessibility(&reorder);
-    }
+  if (!seam || !(QAccessible::isActive() || Catcher())) return;
+  if (change == AccessChange::Shown) {
+    // What a shown control (a page, a row) brings into the tree is announced as created, each
+    // under its parent, so a listener adds it. (Qt's reorder event would send the children as
+    // plain strings, a signal AT-SPI drops.)
+    AnnounceCreated(control);
   }
   // A listener hears of the controls it has looked at, and of the focus wherever it goes.
   if (change != AccessChange::Focus && !Knows(&control)) return;
@@ -343,46 +369,108 @@ void QtAccessTree::Changed(const Control& control, AccessChange change) {
   if (info.role == AccessRole::None) return;
   QAccessibleInterface* iface = Interface(const_cast<Control*>(&control));
   if (!iface) return;
+  auto stateChange = [&](auto setFlag) {
+    QAccessible::State changed;
+    setFlag(changed);
+    QAccessibleStateChangeEvent event(iface, changed);
+    Deliver(&event);
+  };
   switch (change) {
     case AccessChange::Focus: {
       QAccessibleEvent event(iface, QAccessible::Focus);
-      QAccessible::updateAccessibility(&event);
+      Deliver(&event);
       break;
     }
-    case AccessChange::Value: {
-      const QVariant value = info.range ? QVariant(info.range->value) : QVariant(ToQt(info.value));
-      QAccessibleValueChangeEvent event(iface, value);
-      QAccessible::updateAccessibility(&event);
+    case AccessChange::FocusLost:
+      stateChange([](QAccessible::State& s) { s.focused = true; });
       break;
-    }
+    case AccessChange::Value:
+      if (info.range) {
+        QAccessibleValueChangeEvent event(iface, QVariant(info.range->value));
+        Deliver(&event);
+      } else if (HasText(info.role)) {
+        TextChanged(control, *iface, info.value);
+      } else {
+        QAccessibleValueChangeEvent event(iface, QVariant(ToQt(info.value)));
+        Deliver(&event);
+      }
+      break;
     case AccessChange::Name: {
       QAccessibleEvent event(iface, QAccessible::NameChanged);
-      QAccessible::updateAccessibility(&event);
+      Deliver(&event);
+      if (HasText(info.role) && info.value.empty()) TextChanged(control, *iface, info.name);
       break;
     }
+    case AccessChange::LiveText:
+      // This Qt has no announcement event: the change was told as the label's name and text
+      // changing (just before), which a reader speaks for the label the page put the focus on.
+      break;
     case AccessChange::Shown:
     case AccessChange::Hidden: {
       QAccessibleEvent event(
           iface, change == AccessChange::Shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
-      QAccessible::updateAccessibility(&event);
+      Deliver(&event);
       break;
     }
-    case AccessChange::State: {
-      QAccessible::State changed;
-      changed.disabled = true;
-      changed.focused = true;
-      changed.selected = true;
-      changed.expanded = true;
-      changed.collapsed = true;
-      QAccessibleStateChangeEvent event(iface, changed);
-      QAccessible::updateAccessibility(&event);
+    case AccessChange::Enabled:
+      stateChange([](QAccessible::State& s) { s.disabled = true; });
+      break;
+    case AccessChange::Selected: {
+      // Qt's AT-SPI bridge tells a selection by these events (the item's selected state and its
+      // list's selection-changed); a state change event of `selected` it drops.
+      QAccessibleEvent event(
+          iface, info.states.selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+      Deliver(&event);
       break;
     }
+    case AccessChange::Expanded:
+      // Expanded and collapsed are one change to a listener: the combo opened or closed. (Qt's
+      // AT-SPI bridge forwards state changes of checked, active, enabled and focused only; the
+      // state is read right from the combo, and the focus moving into the list tells the
+      // opening.)
+      stateChange([](QAccessible::State& s) {
+        s.expanded = true;
+        s.collapsed = true;
+      });
+      break;
+    case AccessChange::Busy:
+      stateChange([](QAccessible::State& s) { s.busy = true; });
+      break;
     case AccessChange::Gone:
       break;
   }
 }
 
+void QtAccessTree::AnnounceCreated(const Control& control) {
+  AccessibleTree* seam = Seam();
+  if (!seam) return;
+  const AccessInfo info = seam->Info(control);
+  if (info.role != AccessRole::None) {
+    if (info.bounds.IsEmpty() && info.states.invisible) return;
+    Control* above = seam->Parent(control);
+    // A listener that never looked under the parent reads its children when it does.
+    if (above && !Knows(above)) return;
+    if (QAccessibleInterface* iface = Interface(const_cast<Control*>(&control))) {
+      QAccessibleEvent event(iface, QAccessible::ObjectCreated);
+      Deliver(&event);
+    }
+    return;
+  }
+  // A layout: the controls of the tree it holds stand in its place.
+  for (Control* child : seam->Children(&control)) AnnounceCreated(*child);
+}
+
+void QtAccessTree::TextChanged(const Control& control, QAccessibleInterface& iface,
+                               const std::u16string& now) {
+  std::u16string& known = texts_[&control];
+  if (known == now) return;
+  QAccessibleTextUpdateEvent event(&iface, 0, ToQt(known), ToQt(now));
+  known = now;
+  Deliver(&event);
+}
+
 void InstallAccessibleFactory() { QAccessible::installFactory(KitWindowFactory); }
+
+void CatchAccessEvents(AccessEventCatcher catcher) { Catcher() = std::move(catcher); }
 
 }  // namespace kit::detail

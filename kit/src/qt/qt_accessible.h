@@ -7,7 +7,9 @@
 // does. UI thread only.
 #include <QAccessible>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "backend.h"
@@ -43,14 +45,26 @@ class QtAccessTree {
 
  private:
   void Release(const Control* control);
+  // A control shown, or the controls of the tree a shown layout holds: announced as created.
+  void AnnounceCreated(const Control& control);
+  // The words of a label or field changed to `now`: told as text removed and inserted.
+  void TextChanged(const Control& control, QAccessibleInterface& iface, const std::u16string& now);
 
   QWidget& widget_;
   NativeWindowEvents* events_;
   AccessRole windowRole_;
   std::unordered_map<const Control*, QAccessible::Id> ids_;
+  // The text each control's listener was last told, for the removed part of a text change.
+  std::unordered_map<const Control*, std::u16string> texts_;
 };
 
 // Lets Qt ask the kit's windows for their interfaces; once, after the application is made.
 void InstallAccessibleFactory();
+
+// Changes are told to Qt only while assistive technology listens (QAccessible::isActive), so a
+// window without one builds no event. A test on a platform without Qt's bridge catches the
+// events where the bridge would take them, all of them (null: Qt's bridge again).
+using AccessEventCatcher = std::function<void(QAccessibleEvent*)>;
+void CatchAccessEvents(AccessEventCatcher catcher);
 
 }  // namespace kit::detail

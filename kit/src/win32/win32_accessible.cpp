@@ -11,6 +11,9 @@ namespace kit::detail {
 
 namespace {
 
+// EVENT_OBJECT_LIVEREGIONCHANGED, of Windows 8 and later (older headers lack the name).
+constexpr DWORD kEventLiveRegionChanged = 0x8019;
+
 long MsaaRole(AccessRole role) {
   switch (role) {
     case AccessRole::Window:
@@ -33,8 +36,14 @@ long MsaaRole(AccessRole role) {
       return ROLE_SYSTEM_TEXT;
     case AccessRole::Picture:
       return ROLE_SYSTEM_GRAPHIC;
+    case AccessRole::Menu:
+      return ROLE_SYSTEM_MENUPOPUP;
     case AccessRole::MenuItem:
       return ROLE_SYSTEM_MENUITEM;
+    case AccessRole::ColumnHeader:
+      return ROLE_SYSTEM_COLUMNHEADER;
+    case AccessRole::BusyIndicator:
+      return ROLE_SYSTEM_ANIMATION;
     case AccessRole::None:
       break;
   }
@@ -54,7 +63,9 @@ long MsaaState(const AccessInfo& info) {
   if (s.selected) state |= STATE_SYSTEM_SELECTED;
   if (info.role == AccessRole::ListItem) state |= STATE_SYSTEM_SELECTABLE;
   if (s.expandable) state |= s.expanded ? STATE_SYSTEM_EXPANDED : STATE_SYSTEM_COLLAPSED;
-  if (s.readOnly || info.role == AccessRole::Label) state |= STATE_SYSTEM_READONLY;
+  if (s.readOnly || info.role == AccessRole::Label || info.role == AccessRole::ColumnHeader)
+    state |= STATE_SYSTEM_READONLY;
+  if (s.busy) state |= STATE_SYSTEM_BUSY;
   return state;
 }
 
@@ -175,13 +186,9 @@ class Win32AccessObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
     return Text(child, out, [](Win32AccessObject& o) {
-      if (!o.control_) {
-        HWND hwnd = o.tree_->Window();
-        std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-        title.resize(static_cast<std::size_t>(
-            GetWindowTextW(hwnd, title.data(), static_cast<int>(title.size()))));
-        return title;
-      }
+      // The window is called by the caption it shows, not by its native title (which the task
+      // bar shows and other programs find it by).
+      if (!o.control_) return Wide(o.Seam()->WindowName());
       return Wide(o.Info().name);
     });
   }
@@ -527,13 +534,26 @@ void Win32AccessTree::Changed(const Control& control, AccessChange change) {
     case AccessChange::Name:
       event = EVENT_OBJECT_NAMECHANGE;
       break;
+    case AccessChange::LiveText:
+      // Said by Narrator and NVDA wherever the focus is; the name's own change came before.
+      event = kEventLiveRegionChanged;
+      break;
     case AccessChange::Shown:
       event = EVENT_OBJECT_SHOW;
       break;
     case AccessChange::Hidden:
       event = EVENT_OBJECT_HIDE;
       break;
-    case AccessChange::State:
+    case AccessChange::Selected:
+      // The item that became selected is announced as the selection (a list box's current row);
+      // one that lost it only changed its state.
+      event =
+          seam->Info(control).states.selected ? EVENT_OBJECT_SELECTION : EVENT_OBJECT_STATECHANGE;
+      break;
+    case AccessChange::FocusLost:
+    case AccessChange::Enabled:
+    case AccessChange::Expanded:
+    case AccessChange::Busy:
       event = EVENT_OBJECT_STATECHANGE;
       break;
     case AccessChange::Gone:

@@ -159,7 +159,9 @@ MessageResult ShowSystemMessageBox(const MessageBoxRequest& request, HWND owner)
   const OpenBoxes::Scope open([&watch, cancel] {
     if (watch.box) PostMessageW(watch.box, WM_COMMAND, MAKEWPARAM(cancel, BN_CLICKED), 0);
   });
-  const int answer = MessageBoxW(owner, Wide(request.text).c_str(), watch.caption.c_str(), flags);
+  std::wstring text = Wide(request.text);
+  if (!request.detail.empty()) text += L"\n\n" + Wide(request.detail);
+  const int answer = MessageBoxW(owner, text.c_str(), watch.caption.c_str(), flags);
   t_watch = watch.outer;
   if (request.buttons == MessageButtons::YesNo)
     return answer == IDYES ? MessageResult::Yes : MessageResult::No;
