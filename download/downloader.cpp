@@ -225,7 +225,7 @@ bool CDownloader::BeginFromPlan(const download::StartPlan& plan) {
       file_.reset();
       return MoveToFinalNameIfIntact();
     case download::StartAction::Resume:
-      if (FetchesInRanges()) {
+      if (FetchesInRanges() && remoteSize_.load() - plan.offset > download::kRangedFileThreshold) {
         // What one connection fetched earlier is kept; the rest comes in ranges.
         return PerformInRanges({{0, plan.offset}});
       }

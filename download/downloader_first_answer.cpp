@@ -133,8 +133,10 @@ bool CDownloader::AcceptFirstAnswer() {
   const bool wholeFile = !part || asked == 0;
   const bool fromZero = wholeFile && (resumes || plan.action == download::StartAction::FromZero ||
                                       plan.action == download::StartAction::CreateEmpty);
+  // A partial file with little left keeps its one connection: no piece of it would be split.
+  const std::int64_t left = remote.size - (continuesPartialFile ? asked : 0);
   if ((continuesPartialFile || fromZero) && plan.action != download::StartAction::CreateEmpty &&
-      FetchesInRanges()) {
+      FetchesInRanges() && left > download::kRangedFileThreshold) {
     // A large file from a server that serves ranges: this answer was the size probe, and the
     // file is fetched in ranges over several connections from here.
     probeFree_.servedAsProbe = true;
