@@ -138,12 +138,18 @@ TEST_F(TransferRangesTest, SmallFilesAndServersThatIgnoreRangesKeepOneConnection
   };
   const Case cases[] = {
       {"a small file", kSmall, kSmallSize, json::object()},
-      {"a large file from a server that answers ranges with the whole file",
+      {"a large file from a server that does not say it serves ranges",
        kLarge,
        kLargeSize,
        {{"ignore_range", true}}},
+      {"a large file from a server that says it serves ranges but answers with the whole file",
+       kLarge,
+       kLargeSize,
+       {{"ignore_range", true}, {"accept_ranges", true}}},
   };
   for (const Case& c : cases) {
+    ScratchFolder dir("one connection");
+    download::SetSaveFolder(dir.Path().string());
     store_->ClearRequests();
     store_->SetFileFault(c.file, c.fault);
     auto list = MakeList(
@@ -151,16 +157,52 @@ TEST_F(TransferRangesTest, SmallFilesAndServersThatIgnoreRangesKeepOneConnection
     list->Set().StartAll();
     ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 60s)) << c.label;
     EXPECT_EQ(list->States(0), (std::vector<int>{100, 0})) << c.label;
-    EXPECT_TRUE(EqualsGeneratedFile(dir_ / c.file, c.file, c.size)) << c.label;
+    EXPECT_TRUE(EqualsGeneratedFile(dir / c.file, c.file, c.size)) << c.label;
     // The last request is the one connection that brought the whole file.
     const auto requests = store_->Requests();
     ASSERT_FALSE(requests.empty()) << c.label;
     EXPECT_EQ(requests.back().HeaderCount("Range"), 0) << c.label;
     EXPECT_LE(requests.size(), 1u + download::kConnectionsPerFile + 1u) << c.label;
-    if (c.file == kSmall) {
+    if (c.fault.value("accept_ranges", false)) {
+      // The first answer told the size; the ranges asked for met whole files; one connection.
+      EXPECT_GT(requests.size(), 2u) << c.label;
+    } else {
       EXPECT_EQ(requests.size(), 1u) << c.label;
     }
   }
+}
+
+TEST_F(TransferRangesTest, AServerThatOnlyFailsRunsOutOfTriesAndTheBytesStayForTheNextRun) {
+  // The first answers bring 2 MiB each before they are cut; then the server only fails.
+  store_->SetFileFault(kLarge, {{"reset_at", 2 * kMiB}, {"times", 4}, {"then", {{"status", 503}}}});
+  {
+    auto list = MakeList(kLarge);
+    list->Set().StartAll();
+    ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 60s));
+    EXPECT_EQ(list->States(0), (std::vector<int>{100, 600}));
+    const std::vector<int> attempts = list->RetryAttempts(0);
+    ASSERT_FALSE(attempts.empty());
+    EXPECT_EQ(*std::max_element(attempts.begin(), attempts.end()), 5)
+        << "a piece gave up before its five tries";
+  }
+  const auto record = download::ReadRangeRecord(dir_ / (kLarge + ".tmp"));
+  ASSERT_TRUE(record) << "the failed file left no record of its bytes";
+  ASSERT_FALSE(record->done.empty());
+  for (const download::ByteSpan& span : record->done) {
+    EXPECT_TRUE(MatchesGenerated(dir_ / (kLarge + ".tmp"), kLarge,
+                                 static_cast<std::uint64_t>(span.begin),
+                                 static_cast<std::uint64_t>(span.end - span.begin)));
+  }
+
+  // A later run resumes from what the record names.
+  store_->SetFileFault(kLarge, json::object());
+  RecordingCallback callback;
+  CDownloader again(store_->FileUrl(kLarge), kLarge, 0, &callback);
+  again.SetCaFile(store_->CaFile());
+  again.StartOrResume();
+  EXPECT_EQ(callback.States(0), (std::vector<int>{100, 0}));
+  EXPECT_GT(again.ResumeOffset(), 0);
+  EXPECT_TRUE(EqualsGeneratedFile(dir_ / kLarge, kLarge, kLargeSize));
 }
 
 TEST_F(TransferRangesTest, TheSpeedCapHoldsOverAllOfAFilesConnections) {

@@ -20,6 +20,7 @@ struct Request;
 namespace demostore {
 
 // Fault switches of one delivered file. JSON keys: status, body, no_length, ignore_range,
+// accept_ranges,
 // reset_at, reset_random, stall_at, stall_seconds, throttle, version, size, validator, range_reply,
 // corrupt, redirect, times, then (the switches that apply once times is used up), skip (that many
 // requests first see none).
@@ -28,6 +29,8 @@ struct FileFault {
   std::optional<std::string> body;  // serve these bytes instead of the file's content
   bool noLength = false;            // chunked transfer, no Content-Length
   bool ignoreRange = false;         // answer 200 with the whole body even when a range was asked
+  // Whether answers say "Accept-Ranges: bytes"; unset: unless ranges are ignored.
+  std::optional<bool> acceptRanges;
   std::optional<std::uint64_t> resetAt;  // close the connection after this many body bytes
   // Each answer is cut with this chance, after a random number of its body bytes: a flaky route.
   double resetRandom = 0;

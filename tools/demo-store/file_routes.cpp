@@ -204,7 +204,7 @@ void HandleFile(StoreService& service, const httplib::Request& req, httplib::Res
   std::uint64_t first = 0;
   std::uint64_t length = size;
   res.status = fault.status.value_or(200);
-  res.set_header("Accept-Ranges", "bytes");
+  if (fault.acceptRanges.value_or(!fault.ignoreRange)) res.set_header("Accept-Ranges", "bytes");
   const auto [validatorName, validator] = ValidatorHeader(fault, *source);
   if (!validatorName.empty()) res.set_header(validatorName, validator);
   // If-Range: the range holds only while the client's copy is of the bytes served now.
