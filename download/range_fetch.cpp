@@ -164,8 +164,9 @@ int RangeFetch::WantedConnections() const {
 }
 
 void RangeFetch::FillConnections() {
-  const auto haveSlot = [this] {
-    if (static_cast<int>(connections_.size()) < slots_) return true;
+  // A slot for one more connection beside the open ones and `planned` about to open.
+  const auto haveSlot = [this](std::size_t planned) {
+    if (static_cast<int>(connections_.size() + planned) < slots_) return true;
     if (slots_ == 0) {
       HostConnections::Shared().Take(host_);  // a file always keeps one connection
     } else if (!HostConnections::Shared().TryTake(host_)) {
@@ -176,7 +177,7 @@ void RangeFetch::FillConnections() {
   };
   const auto now = Clock::now();
   for (auto retry = retries_.begin(); retry != retries_.end();) {
-    if (retry->at > now || !haveSlot()) {
+    if (retry->at > now || !haveSlot(0)) {
       ++retry;
       continue;
     }
@@ -184,11 +185,18 @@ void RangeFetch::FillConnections() {
     retry = retries_.erase(retry);
     StartConnection(piece, nullptr);
   }
-  while (static_cast<int>(connections_.size()) < WantedConnections() && haveSlot()) {
+  // Every new connection's piece is chosen before any of them asks: a request names its range
+  // when it is made, and a piece split after that would cut its connection short at its new end.
+  std::vector<std::size_t> assigned;
+  while (static_cast<int>(connections_.size() + assigned.size()) < WantedConnections() &&
+         haveSlot(assigned.size())) {
     const auto piece = AssignPiece(pieces_);
     if (!piece) break;
-    tries_.resize(pieces_.size(), 0);
-    if (!StartConnection(*piece, nullptr)) break;
+    assigned.push_back(*piece);
+  }
+  tries_.resize(pieces_.size(), 0);
+  for (const std::size_t piece : assigned) {
+    StartConnection(piece, nullptr);
   }
   // Connections nobody needs now go back to the host's other files; one stays while tries wait.
   const int keep = static_cast<int>(connections_.size()) + (retries_.empty() ? 0 : 1);
