@@ -22,6 +22,9 @@ class HostConnections {
   void Take(const std::string& host);
   void Give(const std::string& host);
   int InUse(const std::string& host) const;
+  // More are in use than the bound allows (files that each took their one connection while the
+  // others held the rest): a file with other connections gives one back instead of reusing it.
+  bool OverBound(const std::string& host) const { return InUse(host) > perHost_; }
 
  private:
   const int perHost_;

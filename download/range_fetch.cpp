@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include "download/connection_setup.h"
 #include "download/curl_resources.h"
@@ -117,7 +118,7 @@ RangeOutcome RangeFetch::Run() {
       file_.StartWriteBack(0, 0);  // the whole file: only its dirty pages cost anything
       lastWriteBack_ = now;
     }
-    if (now - lastCheckpoint_ >= kCheckpointSpacing && !Checkpoint()) {
+    if (now - lastCheckpoint_ >= kCheckpointSpacing && !CheckpointInBackground()) {
       Decide(RangeOutcome::Failed);
       break;
     }
@@ -131,6 +132,9 @@ RangeOutcome RangeFetch::Run() {
     curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
   DropAllConnections();
+  if (!FinishPendingCheckpoint()) {
+    Decide(RangeOutcome::Failed);
+  }
   if (!decided_) {
     if (!Checkpoint()) {
       failure_ = ClassifyFailure(CURLE_OK, 0, writeError_).reason;
@@ -373,7 +377,8 @@ void RangeFetch::Finish(std::unique_ptr<Connection> connection, CURLcode result)
   if (c.reachedEnd || (result == CURLE_OK && pieces_[piece].Left() == 0)) {
     pieces_[piece].taken = false;
     tries_[piece] = 0;
-    if (static_cast<int>(connections_.size()) >= WantedConnections()) {
+    if (static_cast<int>(connections_.size()) >= WantedConnections() ||
+        (!connections_.empty() && HostConnections::Shared().OverBound(host_))) {
       return;
     }
     // The connection goes on with the next piece (over the same socket when the server ended
@@ -459,7 +464,46 @@ void RangeFetch::HoldWhilePaused() {
   }
 }
 
+bool RangeFetch::CheckpointInBackground() {
+  if (pendingCheckpoint_.valid()) {
+    if (pendingCheckpoint_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      return true;  // the disk is slow: the next one starts when this one has ended
+    }
+    if (!FinishPendingCheckpoint()) {
+      return false;
+    }
+  }
+  // As in Checkpoint; the writes made while the helper syncs are recorded next time.
+  RangeRecord record{setup_.validator, setup_.size, DoneSpans()};
+  lastCheckpoint_ = Clock::now();
+  try {
+    pendingCheckpoint_ = std::async(std::launch::async, [this, record = std::move(record)] {
+      if (!file_.SyncData() || !WriteRangeRecord(setup_.partialPath, record)) {
+        return errno != 0 ? errno : EIO;
+      }
+      return 0;
+    });
+  } catch (const std::system_error&) {
+    return Checkpoint();  // no thread to spare: this one waits for the disk itself
+  }
+  return true;
+}
+
+bool RangeFetch::FinishPendingCheckpoint() {
+  if (!pendingCheckpoint_.valid()) {
+    return true;
+  }
+  const int error = pendingCheckpoint_.get();
+  if (error != 0 && writeError_ == 0) {
+    writeError_ = error;
+  }
+  return error == 0;
+}
+
 bool RangeFetch::Checkpoint() {
+  if (!FinishPendingCheckpoint()) {
+    return false;
+  }
   // The spans are read before the sync: every byte they cover was written before it.
   const std::vector<ByteSpan> done = DoneSpans();
   if (!file_.SyncData() ||

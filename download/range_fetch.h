@@ -12,12 +12,16 @@
 // starts the file anew. A server that answers a range with the whole file ends it as
 // RangesIgnored, and the caller falls back to one connection.
 //
-// Threads: everything runs on the thread that calls Run, the hooks included.
+// Threads: everything runs on the thread that calls Run, the hooks included, except the periodic
+// sync of the partial file and the record written after it: a helper thread makes them while the
+// connections go on (one at a time; Run waits for it before it returns, and the pause and the end
+// make theirs on Run's thread).
 #include <curl/curl.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +123,11 @@ class RangeFetch {
   void HoldWhilePaused();
   // Syncs the partial file and records what is on the disk; false with writeError_ set.
   bool Checkpoint();
+  // The same on the helper thread, unless the last one still runs; false (writeError_ set) when
+  // the last one failed.
+  bool CheckpointInBackground();
+  // Waits for the helper's checkpoint, if one runs; false (writeError_ set) when it failed.
+  bool FinishPendingCheckpoint();
   void ReportProgress(bool now);
   void DropAllConnections();
   std::vector<ByteSpan> DoneSpans() const;
@@ -152,6 +161,9 @@ class RangeFetch {
   std::chrono::steady_clock::time_point lastReport_{};
   std::chrono::steady_clock::time_point lastCheckpoint_{};
   std::chrono::steady_clock::time_point lastWriteBack_{};
+  // The helper's checkpoint: the errno it failed with, 0 when it succeeded. Declared last, so
+  // that it is waited for before anything it uses goes.
+  std::future<int> pendingCheckpoint_;
 };
 
 }  // namespace download

@@ -26,9 +26,10 @@ inline constexpr int kConnectionsPerFile = 16;
 
 // Connections the ranged transfers of this process hold to one host together. The list already
 // runs up to 32 files at once, each on a connection of its own, so a server has always been ready
-// for 32 connections from one copy of the program: ranged files together never go beyond that.
-// Two large files get sixteen each; with more, the first ones started take the spare connections
-// and the others keep at least one.
+// for 32 connections from one copy of the program: ranged files together stay within that, except
+// that every file keeps one connection as it would without ranges (a file that starts while the
+// others hold all 32 takes its one, and the others give connections back as their pieces end).
+// Two large files get sixteen each; with more, the first ones started take the spare connections.
 inline constexpr int kConnectionsPerHost = 32;
 
 // A part is split only when both halves would hold at least this much. Below it a new connection's
