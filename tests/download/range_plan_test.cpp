@@ -1,6 +1,7 @@
 // Which files are fetched in ranges and how connections share out a file's bytes: pure rules,
 // tested without a server.
 #include "download/range_plan.h"
+#include "download/host_connections.h"
 #include "download/range_record.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,23 @@ TEST(RangePlanTest, HostsAreComparedWithoutCaseOrCredentials) {
   EXPECT_EQ(HostOf("https://CDN.Example.com/files/a.bin"), "cdn.example.com");
   EXPECT_EQ(HostOf("https://user:pw@127.0.0.1:8443/x?y"), "127.0.0.1:8443");
   EXPECT_EQ(HostOf("http://host"), "host");
+}
+
+TEST(HostConnectionsTest, SpareConnectionsStopAtTheBoundButEveryFileKeepsOne) {
+  HostConnections hosts(3);
+  EXPECT_TRUE(hosts.TryTake("a"));
+  EXPECT_TRUE(hosts.TryTake("a"));
+  EXPECT_TRUE(hosts.TryTake("a"));
+  EXPECT_FALSE(hosts.TryTake("a")) << "a spare connection past the bound";
+  EXPECT_TRUE(hosts.TryTake("b")) << "hosts are counted apart";
+  hosts.Take("a");  // a file's own connection comes whatever the count
+  EXPECT_TRUE(hosts.OverBound("a"));
+  hosts.Give("a");
+  EXPECT_FALSE(hosts.OverBound("a"));
+  EXPECT_EQ(hosts.InUse("a"), 3);
+  for (int i = 0; i < 3; ++i) hosts.Give("a");
+  EXPECT_EQ(hosts.InUse("a"), 0);
+  EXPECT_TRUE(hosts.TryTake("a"));
 }
 
 TEST(RangeRecordTest, RecordsReadBackAndDamagedOnesAreRefused) {

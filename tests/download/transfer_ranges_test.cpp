@@ -158,15 +158,17 @@ TEST_F(TransferRangesTest, SmallFilesAndServersThatIgnoreRangesKeepOneConnection
     ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 60s)) << c.label;
     EXPECT_EQ(list->States(0), (std::vector<int>{100, 0})) << c.label;
     EXPECT_TRUE(EqualsGeneratedFile(dir / c.file, c.file, c.size)) << c.label;
-    // The last request is the one connection that brought the whole file.
     const auto requests = store_->Requests();
-    ASSERT_FALSE(requests.empty()) << c.label;
-    EXPECT_EQ(requests.back().HeaderCount("Range"), 0) << c.label;
-    EXPECT_LE(requests.size(), 1u + download::kConnectionsPerFile + 1u) << c.label;
+    const auto whole = std::count_if(requests.begin(), requests.end(),
+                                     [](const auto& r) { return r.HeaderCount("Range") == 0; });
     if (c.fault.value("accept_ranges", false)) {
-      // The first answer told the size; the ranges asked for met whole files; one connection.
+      // The first answer told the size, the ranges asked for met whole files (the requests that
+      // were already under way arrive in any order), then one connection brought the file.
+      EXPECT_EQ(whole, 2) << c.label;
       EXPECT_GT(requests.size(), 2u) << c.label;
+      EXPECT_LE(requests.size(), 2u + download::kConnectionsPerFile) << c.label;
     } else {
+      EXPECT_EQ(whole, 1) << c.label;
       EXPECT_EQ(requests.size(), 1u) << c.label;
     }
   }
