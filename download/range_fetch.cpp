@@ -43,6 +43,11 @@ struct RangeFetch::Connection {
   RangeFetch* fetch = nullptr;
   std::size_t piece = 0;
   CurlEasy handle;
+  // The thread's TLS sessions, resolved names and live connections (download/connection_setup.h):
+  // the first request of the file left its session there, so the range connections resume it
+  // instead of making a full handshake each. Declared after the handle: it lets go of the share
+  // before the handle goes.
+  std::unique_ptr<SharedConnections> shared;
   CurlSlist headers;
   std::string range;
   ResponseHead head;
@@ -136,10 +141,8 @@ RangeOutcome RangeFetch::Run() {
     Decide(RangeOutcome::Failed);
   }
   if (!decided_) {
-    if (!Checkpoint()) {
-      failure_ = ClassifyFailure(CURLE_OK, 0, writeError_).reason;
-      return RangeOutcome::Failed;
-    }
+    // No record of the whole: the caller syncs the file before its name, and should that fail,
+    // the last record still names only bytes that were on the disk when it was written.
     ReportProgress(true);
     return RangeOutcome::Complete;
   }
@@ -223,6 +226,7 @@ bool RangeFetch::StartConnection(std::size_t piece, std::unique_ptr<Connection> 
       return false;
     }
     ConfigureConnection(handle, setup_.url, setup_.caFile);
+    connection->shared = std::make_unique<SharedConnections>(handle, setup_.caFile);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &RangeFetch::OnWrite);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, connection.get());

@@ -67,7 +67,7 @@ struct RangeFetchSetup {
 };
 
 enum class RangeOutcome {
-  Complete,        // every byte is written and synced, and the record says so
+  Complete,        // every byte is written (the caller syncs the file before it takes its name)
   VersionChanged,  // the server serves another version or length now: the file starts anew
   RangesIgnored,   // the server answered a range with the whole file: one connection it is
   Failed,          // Failure() and NetworkCause() tell why
