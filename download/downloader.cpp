@@ -106,14 +106,18 @@ void CDownloader::StartOrResume() {
     StartWithoutProbe();
     return;
   }
+  StartAfterProbe();
+}
+
+bool CDownloader::StartAfterProbe() {
   if (!ProbeSize()) {
     if (!Stopped()) {
       ShowSizeFailure();
       Fail(failure_.load());
     }
-    return;
+    return false;
   }
-  Start();
+  return Start();
 }
 
 bool CDownloader::ProbeSize() {
@@ -127,6 +131,7 @@ bool CDownloader::ProbeSize() {
   // -1 (no length announced) is a successful probe: the file is fetched without a percentage.
   remoteSize_ = probe.remote.size;
   remoteValidator_ = probe.remote.validator;
+  remoteTakesRanges_ = probe.remote.takesRanges;
   return true;
 }
 
@@ -193,6 +198,12 @@ bool CDownloader::StartTransfer(bool fromZero) {
     local.storedValidator = download::ReadStoredValidator(temporaryPath);
   }
   const download::StartPlan plan = download::PlanStart(local, {remote, remoteValidator_});
+  if (plan.action == download::StartAction::FromZero && local.temporarySize.value_or(0) > 0) {
+    // A partial file fetched in ranges never matches as a plain validator; its record decides.
+    if (auto spans = RangedSpansToResume(*local.temporarySize)) {
+      return PerformInRanges(std::move(*spans));
+    }
+  }
   return BeginFromPlan(plan);
 }
 
@@ -214,12 +225,19 @@ bool CDownloader::BeginFromPlan(const download::StartPlan& plan) {
       file_.reset();
       return MoveToFinalNameIfIntact();
     case download::StartAction::Resume:
+      if (FetchesInRanges() && remoteSize_.load() - plan.offset > download::kRangedFileThreshold) {
+        // What one connection fetched earlier is kept; the rest comes in ranges.
+        return PerformInRanges({{0, plan.offset}});
+      }
       if (!PrepareRequest(plan.offset, plan.ifRange)) {
         return false;
       }
       return Perform();
     case download::StartAction::FromZero:
       break;
+  }
+  if (FetchesInRanges()) {
+    return PerformInRanges({});
   }
   if (!PrepareRequest(0, {})) {
     return false;
@@ -407,6 +425,9 @@ bool CDownloader::FetchAgainAfterDigestMismatch() {
     return false;
   }
   digest_.NoteRefetch();
+  if (FetchesInRanges()) {
+    return PerformInRanges({});
+  }
   if (!PrepareRequest(0, {})) {
     return false;
   }

@@ -25,6 +25,7 @@
 #include "download/digest_check.h"
 #include "download/downloader_callback.h"
 #include "download/probe_free_start.h"
+#include "download/range_plan.h"
 #include "download/rate_limit.h"
 #include "download/report_gate.h"
 #include "download/response_record.h"
@@ -142,6 +143,8 @@ class CDownloader {
   // false when the answer is not taken as the transfer or the file cannot be opened.
   bool AcceptFirstAnswer();
   bool ProbeSize();
+  // The probe, then the start it leads to; a failed probe shows its box and fails the file.
+  bool StartAfterProbe();
   // The probe path after a successful probe; fromZero: the partial file is not looked at.
   bool StartTransfer(bool fromZero);
   // The start window: waits while the user holds the list paused; false once the teardown ended it.
@@ -179,6 +182,24 @@ class CDownloader {
   // Wakes the waits of the transfer's thread (the start window, a retry, the speed cap) after a
   // change of the paused or running flag.
   void WakeWaits();
+
+  // Large files in ranges (downloader_ranges.cpp): several connections at once into the partial
+  // file, for servers and links that cap each connection (download/range_fetch.h).
+  // Whether the file the server has now is fetched so.
+  bool FetchesInRanges() const;
+  // The spans a ranged partial file of an earlier run keeps (its record's text), when they still
+  // belong to the server's file and the partial file (temporarySize long) reaches them; nullopt
+  // when it starts anew.
+  std::optional<std::vector<download::ByteSpan>> RangedSpansToResume(
+      std::int64_t temporarySize) const;
+  // Fetches what `done` does not cover, then checks the whole file and gives it its name; a
+  // server that ignores ranges falls back to one connection from byte 0, a new version on the
+  // server restarts the file.
+  bool PerformInRanges(std::vector<download::ByteSpan> done);
+  // Empties the partial file and then drops its record (a crash between the two leaves a record
+  // whose spans the empty file does not reach, which no run resumes).
+  bool DiscardRangedPartialFile();
+  void ReportRangedProgress(std::int64_t written, double bytesPerSecond);
 
   // libcurl's callbacks and the reports (downloader_reports.cpp).
   static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* object);
@@ -244,6 +265,10 @@ class CDownloader {
   std::atomic<std::int64_t> remoteSize_{-1};
   std::string remoteValidator_;
   std::atomic<std::int64_t> resumeOffset_{0};
+  // The server said it serves byte ranges of the file (transfer's thread).
+  bool remoteTakesRanges_ = false;
+  // A ranged partial file has holes: its bytes on disk are what the fetch wrote, not its length.
+  std::optional<std::int64_t> rangedBytesOnDisk_;
 
   // The running request (transfer's thread; the byte counts are read on any thread). The easy
   // handle is the worker thread's (not owned), set for the task's length: one handle per thread

@@ -6,6 +6,7 @@
 #include "download/connection_setup.h"
 #include "download/downloader.h"
 #include "download/local_files.h"
+#include "download/range_record.h"
 #include "download/resume_plan.h"
 
 bool CDownloader::StartWithoutProbe() {
@@ -22,6 +23,11 @@ bool CDownloader::StartWithoutProbe() {
   probeFree_.local =
       download::LocalFiles{std::nullopt, download::RegularFileSize(temporaryPath), std::nullopt};
   if (probeFree_.local.temporarySize.value_or(0) > 0) {
+    if (download::ReadRangeRecord(temporaryPath)) {
+      // A partial file fetched in ranges: which of its spans still count depends on the version
+      // the server has now, which the probe tells.
+      return StartAfterProbe();
+    }
     probeFree_.local.storedValidator = download::ReadStoredValidator(temporaryPath);
   }
   const download::StartPlan request = download::PlanRequestWithoutProbe(probeFree_.local);
@@ -117,6 +123,7 @@ bool CDownloader::AcceptFirstAnswer() {
   }
   remoteSize_ = remote.size;  // -1 when no length is announced
   remoteValidator_ = remote.validator;
+  remoteTakesRanges_ = response_.head.TakesRanges();
   const download::StartPlan plan = download::PlanStart(probeFree_.local, remote);
   const bool resumes = plan.action == download::StartAction::Resume;
   const bool continuesPartialFile =
@@ -126,6 +133,16 @@ bool CDownloader::AcceptFirstAnswer() {
   const bool wholeFile = !part || asked == 0;
   const bool fromZero = wholeFile && (resumes || plan.action == download::StartAction::FromZero ||
                                       plan.action == download::StartAction::CreateEmpty);
+  // A partial file with little left keeps its one connection: no piece of it would be split.
+  const std::int64_t left = remote.size - (continuesPartialFile ? asked : 0);
+  if ((continuesPartialFile || fromZero) && plan.action != download::StartAction::CreateEmpty &&
+      FetchesInRanges() && left > download::kRangedFileThreshold) {
+    // A large file from a server that serves ranges: this answer was the size probe, and the
+    // file is fetched in ranges over several connections from here.
+    probeFree_.servedAsProbe = true;
+    probeFree_.asksFromZero = false;
+    return false;
+  }
   if (!continuesPartialFile && !fromZero) {
     probeFree_.servedAsProbe = true;
     // A part that does not start where the partial file ends: the resume falls back to byte 0.

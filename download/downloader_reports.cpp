@@ -145,7 +145,9 @@ void CDownloader::ReportProgress(std::int64_t announced, std::int64_t receivedNo
 void CDownloader::ReportBytesOnDisk() {
   // A failed or stopped file's bar shows what it leaves on disk, and no speed.
   if (callback_ == nullptr || !reports_.Enter()) return;
-  const std::int64_t onDisk = download::RegularFileSize(TemporaryPath()).value_or(0);
+  const std::int64_t onDisk = rangedBytesOnDisk_
+                                  ? *rangedBytesOnDisk_
+                                  : download::RegularFileSize(TemporaryPath()).value_or(0);
   const std::int64_t remote = remoteSize_;
   const std::int64_t total = remote > 0 ? remote : response_.total.load();
   callback_->OnProgress(index_, static_cast<double>(total), static_cast<double>(onDisk),

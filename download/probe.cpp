@@ -81,6 +81,7 @@ ProbeResult ProbeRemoteFile(CURL* handle, const std::string& url, const std::str
     return probe;
   }
   const auto total = state.head.RangeTotal();
+  const bool takesRanges = state.head.TakesRanges();
   if (status == 206) {
     length = total.value_or(-1);
   } else if (status == 416 && total == 0) {
@@ -98,6 +99,7 @@ ProbeResult ProbeRemoteFile(CURL* handle, const std::string& url, const std::str
   probe.failure = TransferFailure::None;
   probe.remote.size = length;  // -1 when no length is announced
   probe.remote.validator = state.head.Validator();
+  probe.remote.takesRanges = takesRanges;
   return probe;
 }
 

@@ -89,6 +89,14 @@ std::optional<std::int64_t> ResponseHead::RangeStart() const {
   return first;
 }
 
+bool ResponseHead::TakesRanges() const {
+  if (status_ == 206) {
+    return true;
+  }
+  const auto accepted = Header("Accept-Ranges");
+  return accepted && EqualNoCase(*accepted, "bytes");
+}
+
 std::optional<std::int64_t> ResponseHead::RangeTotal() const {
   const auto range = Header("Content-Range");
   if (!range || range->size() < 6 ||

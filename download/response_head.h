@@ -29,6 +29,8 @@ class ResponseHead {
   // The complete length N of a "Content-Range: bytes .../N" answer; nullopt when it is "*" or
   // there is no such header.
   std::optional<std::int64_t> RangeTotal() const;
+  // The server serves byte ranges of this file: a 206 answer, or "Accept-Ranges: bytes".
+  bool TakesRanges() const;
 
  private:
   long status_ = 0;

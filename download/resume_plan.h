@@ -10,8 +10,9 @@ namespace download {
 
 // What the probe learnt about the file on the server.
 struct RemoteFile {
-  std::int64_t size = -1;  // -1: no length announced
-  std::string validator;   // ETag or Last-Modified; empty when the server sends none
+  std::int64_t size = -1;    // -1: no length announced
+  std::string validator;     // ETag or Last-Modified; empty when the server sends none
+  bool takesRanges = false;  // the server said it serves byte ranges of the file
 };
 
 // What an earlier run left in the folder.

@@ -16,6 +16,10 @@ build_engine_driver() {
   if [[ -f "$tree/platform/file_lock.h" ]]; then
     platform+=("$tree/platform/linux/file_lock_linux.cpp" "$tree/platform/file_calls.cpp")
   fi
+  # Positional writes of the ranged transfers (a checkout from before them has none).
+  if [[ -f "$tree/platform/positional_file.h" ]]; then
+    platform+=("$tree/platform/linux/positional_file_linux.cpp")
+  fi
   # What store requests and files share: the proxy and the causes of failures (a checkout from
   # before net/ has none).
   if [[ -d "$tree/net" ]]; then
@@ -55,7 +59,7 @@ build_engine_driver_windows() {
     "$(dirname "${BASH_SOURCE[0]}")/engine_bench_main.cpp" "$tree"/download/*.cpp \
     "$tree/exec/thread_pool.cpp" "$tree/platform/user_dirs.cpp" \
     "$tree"/platform/windows/{files_win,os_win,text_win,user_folders_win}.cpp \
-    $(cd "$tree" && for f in platform/windows/{wide_path,file_lock_win,system_proxy_win}.cpp \
+    $(cd "$tree" && for f in platform/windows/{wide_path,file_lock_win,system_proxy_win,positional_file_win}.cpp \
         platform/file_calls.cpp net/network_cause.cpp net/proxy.cpp net/versions.cpp; do
         [[ -f $f ]] && echo "$tree/$f"; done) \
     -static -L"$deps/lib" $libs -lshell32 -lole32 -luuid -lwinhttp -o "$out"
@@ -69,15 +73,22 @@ make_bytes() {
   [[ $(stat -c %s "$work/www/$name") -eq $bytes ]] || { echo "cannot make $name" >&2; exit 1; }
 }
 
-# start_nginx WORK FILE: serves WORK/www over TLS with WORK's certificate on a free port of
+# start_nginx WORK FILE [RATE]: serves WORK/www over TLS with WORK's certificate on a free port of
 # 127.0.0.1, sets `nginx_pid` (stopped when the script ends, see open_work_folder) and `base`
-# (https://127.0.0.1:PORT), and returns once FILE can be fetched.
+# (https://127.0.0.1:PORT), and returns once FILE can be fetched. With RATE the files are served
+# on a second port as well, each connection capped at RATE; `capped_base` names it.
 start_nginx() {
-  local work=$1 probe=$2 port
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  local work=$1 probe=$2 rate=${3:-} port capped_port=""
+  free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+  }
+  port=$(free_port)
+  [[ -n "$rate" ]] && capped_port=$(free_port)
   # shellcheck source=bench/nginx_conf.sh
   source "$(dirname "${BASH_SOURCE[0]}")/../nginx_conf.sh"
-  write_nginx_conf "$work/nginx.conf" "$work" "$port" "$work/cert.pem" "$work/key.pem" "$work/www"
+  write_nginx_conf "$work/nginx.conf" "$work" "$port" "$work/cert.pem" "$work/key.pem" "$work/www" \
+    "$capped_port" "$rate"
+  capped_base="https://127.0.0.1:$capped_port"
   nginx -c "$work/nginx.conf" -e "$work/nginx-error.log" &
   nginx_pid=$!
   for _ in $(seq 50); do

@@ -4,10 +4,14 @@
 # name only once its bytes are on the disk; the durable peers give the same promise (curl and
 # aria2c each followed by `sync -f` of their files), and `dd conv=fdatasync` of the same bytes
 # shows the disk's own limit. The peers that never wait for the disk stay as information.
-#   bench/download/run.sh [--quick] [--repeat N] [--results FILE] [--only-many-small]
+#   bench/download/run.sh [--quick] [--repeat N] [--results FILE] [--only-many-small] [--only-capped]
 # --quick uses 32 x 8 MiB and 2 x 128 MiB instead of 32 x 64 MiB and 2 x 1 GiB.
 # Every run also measures 300 x 256 KiB, where the cost per file (connections, TLS handshakes,
 # the size probe) decides; --only-many-small measures only that set.
+# Every run also measures a capped set: 2 x 128 MiB from a server that caps each connection at
+# 4 MiB/s (nginx's limit_rate 4m), as many mirrors and CDNs do, where what counts is how many
+# connections a file uses; the peers there are curl (one connection per file) and aria2c with 16
+# connections per file (-x 16 -s 16 -k 1M). --only-capped measures only that set.
 # --repeat N runs the three downloaders N times in turn (default 3) and keeps each one's median, so
 # a burst of other work on a shared machine does not decide a ratio.
 # --results FILE appends one JSON line per file set with every figure (scripts/bench reads it).
@@ -20,13 +24,16 @@ large_mib=1024
 results=""
 repeat=3
 only_small=0
+only_capped=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --quick) small_mib=8; large_mib=128 ;;
     --results) results=$(realpath -m "$2"); shift ;;
     --repeat) repeat=$2; shift ;;
     --only-many-small) only_small=1 ;;
-    *) echo "usage: $0 [--quick] [--repeat N] [--results FILE] [--only-many-small]" >&2; exit 64 ;;
+    --only-capped) only_capped=1 ;;
+    *) echo "usage: $0 [--quick] [--repeat N] [--results FILE] [--only-many-small] [--only-capped]" >&2
+       exit 64 ;;
   esac
   shift
 done
@@ -47,14 +54,20 @@ mkdir -p "$work/www" "$work/out"
 make_file() { make_bytes "$work" "$1" $(( $2 * 1048576 )); }  # name size_mib
 small_files=()
 large_files=()
-if [[ $only_small -eq 0 ]]; then
+if [[ $only_small -eq 0 && $only_capped -eq 0 ]]; then
   for i in $(seq 0 31); do make_file "s$i.bin" "$small_mib"; small_files+=("s$i.bin"); done
   for i in 0 1; do make_file "l$i.bin" "$large_mib"; large_files+=("l$i.bin"); done
 fi
 many_files=()
-for i in $(seq 0 299); do make_bytes "$work" "m$i.bin" 262144; many_files+=("m$i.bin"); done
+if [[ $only_capped -eq 0 ]]; then
+  for i in $(seq 0 299); do make_bytes "$work" "m$i.bin" 262144; many_files+=("m$i.bin"); done
+fi
+capped_files=()
+if [[ $only_small -eq 0 ]]; then
+  for i in 0 1; do make_file "c$i.bin" 128; capped_files+=("c$i.bin"); done
+fi
 
-start_nginx "$work" m0.bin
+start_nginx "$work" "$(ls "$work/www" | head -n 1)" 4m
 
 # The engine runs as on a desktop, where SSL_CERT_FILE and SSL_CERT_DIR are not set: it then
 # trusts the system's CA directory (read one CA at a time) beside the server's CA, as curl and
@@ -162,8 +175,69 @@ if sys.argv[6]:
 PY
 }
 
+# run_capped_set LABEL NAMES...: the engine against curl and aria2c -x 16 -s 16 on the capped
+# server, `repeat` rounds in turns as in run_set. The goal is against the faster of the peers as
+# they are (aria2c also followed by `sync -f`, as information: under the cap the disk hardly
+# counts).
+run_capped_set() {
+  local label=$1
+  shift
+  local names=("$@") urls=() curl_args=()
+  for name in "${names[@]}"; do
+    urls+=("$capped_base/$name")
+    curl_args+=(-o "$work/out/$name" "$capped_base/$name")
+  done
+  printf '%s\n' "${urls[@]}" >"$work/list.txt"
+  local -A times=([engine]="" [curl]="" [aria2c]="" [aria2c+sync]="")
+  local tools=(engine curl aria2c aria2c+sync)
+  for round in $(seq 0 $(( repeat - 1 ))); do
+    for step in 0 1 2 3; do
+      local tool=${tools[$(( (round + step) % 4 ))]}
+      rm -rf "$work/out"/*
+      sync
+      case "$tool" in
+        engine) times[$tool]+="$(measure env -u SSL_CERT_FILE -u SSL_CERT_DIR "$work/engine_bench" \
+          --ca "$work/cert.pem" --out "$work/out" "${urls[@]}");" ;;
+        curl) times[$tool]+="$(measure curl -s --parallel --parallel-max 32 --cacert "$work/cert.pem" "${curl_args[@]}");" ;;
+        aria2c) times[$tool]+="$(measure aria2c -q -j 32 -x 16 -s 16 -k 1M \
+          --ca-certificate="$work/cert.pem" --file-allocation=none --allow-overwrite=true \
+          --auto-file-renaming=false -d "$work/out" -i "$work/list.txt");" ;;
+        aria2c+sync) times[$tool]+="$(measure bash -c 'aria2c -q -j 32 -x 16 -s 16 -k 1M \
+          --ca-certificate="$0" --file-allocation=none --allow-overwrite=true \
+          --auto-file-renaming=false -d "$1" -i "$2" && cd "$1" && sync -f ./*' \
+          "$work/cert.pem" "$work/out" "$work/list.txt");" ;;
+      esac
+      verify "${names[@]}"
+    done
+  done
+  rm -rf "$work/out"/*
+  python3 - "$label" "${times[engine]}" "${times[curl]}" "${times[aria2c]}" "${times[aria2c+sync]}" \
+    "$results" <<'PY'
+import json, statistics, sys
+label = sys.argv[1]
+walls = {}
+for name, text in zip(("engine", "curl", "aria2c", "aria2c+sync"), sys.argv[2:6]):
+    walls[name] = [float(part.split()[0]) for part in text.split(";") if part.strip()]
+ratios = [e / min(c, a) for e, c, a in zip(walls["engine"], walls["curl"], walls["aria2c"])]
+print(f"\n{label} (median of {len(ratios)} rounds)")
+for name, values in walls.items():
+    print(f"  {name:11s} wall {statistics.median(values):7.2f} s")
+print(f"  engine / faster peer, round by round: median {statistics.median(ratios):.2f},"
+      f" from {min(ratios):.2f} to {max(ratios):.2f}  (goal: median <= 0.90)")
+if sys.argv[6]:
+    with open(sys.argv[6], "a") as out:
+        out.write(json.dumps({"label": label, "capped": True, "round_ratios": ratios,
+                              **{name: {"wall_s": statistics.median(values)}
+                                 for name, values in walls.items()}}) + "\n")
+PY
+}
+
 cpu_goal=1
 large_set=1
+if [[ $only_capped -eq 1 ]]; then
+  run_capped_set "2 files x 128 MiB, 4 MiB/s per connection" "${capped_files[@]}"
+  exit 0
+fi
 if [[ $only_small -eq 0 ]]; then
   run_set "32 files x ${small_mib} MiB" "$small_mib" "${small_files[@]}"
   run_set "2 files x ${large_mib} MiB" "$large_mib" "${large_files[@]}"
@@ -174,3 +248,6 @@ large_set=0
 cpu_goal=0
 repeat=$(( repeat > 15 ? repeat : 15 ))
 run_set "300 files x 256 KiB" 0.25 "${many_files[@]}"
+if [[ $only_small -eq 0 ]]; then
+  run_capped_set "2 files x 128 MiB, 4 MiB/s per connection" "${capped_files[@]}"
+fi

@@ -45,7 +45,11 @@ class TransferDurabilityTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     json files = json::array({{{"name", "plain"}, {"file", "plain.bin"}, {"size", kSize}},
-                              {{"name", "large"}, {"file", "large.bin"}, {"size", kLargeSize}},
+                              // One connection: a server that does not say it serves ranges.
+                              {{"name", "large"},
+                               {"file", "large.bin"},
+                               {"size", kLargeSize},
+                               {"fault", {{"accept_ranges", false}}}},
                               {{"name", "to http"}, {"file", "downgrade.bin"}, {"size", kSize}}});
     for (int i = 0; i < kSharedFiles; ++i) {
       files.push_back({{"name", SharedName(i)},

@@ -125,9 +125,10 @@ TEST_F(TransferRetryTest, TriesRunOutThenTheFileFails) {
 
 TEST_F(TransferRetryTest, AnswersCutShortKeepBeingResumedWhileTheFileGrows) {
   // Every answer ends after 1 MiB: twenty tries, each one a step further, more than the five
-  // tries of a server that brings nothing.
+  // tries of a server that brings nothing. One connection: the server does not say it serves
+  // ranges (the ranged transfer's tries are in transfer_ranges_test.cpp).
   auto list = MakeList({20ms, 20ms, 20ms, 20ms, 20ms}, kLongFile);
-  store_->SetFileFault(kLongFile, {{"reset_at", kCut}});
+  store_->SetFileFault(kLongFile, {{"reset_at", kCut}, {"accept_ranges", false}});
   list->Set().StartAll();
   ASSERT_TRUE(list->PumpUntil([&] { return list->AllFinishedReports() > 0; }, 60s));
   EXPECT_FALSE(list->AnyFailed());
@@ -147,8 +148,9 @@ TEST_F(TransferRetryTest, TriesThatBringNothingRunOutEvenAfterProgress) {
   };
   const Case cases[] = {
       // Two answers cut short, each a step further, then the server only fails: five more tries.
+      // One connection: the server does not say it serves ranges.
       {"cut twice, then 503 for ever",
-       {{"reset_at", kCut}, {"times", 2}, {"then", {{"status", 503}}}},
+       {{"reset_at", kCut}, {"accept_ranges", false}, {"times", 2}, {"then", {{"status", 503}}}},
        {1, 1, 2, 3, 4, 5},
        2 + 5},
       // The server ignores ranges and cuts every answer: each try starts again at byte 0 and gets

@@ -14,6 +14,8 @@ FileFault ParseFileFault(const nlohmann::json& fault) {
   parsed.noLength = fault.value("no_length", false);
   parsed.ignoreRange = fault.value("ignore_range", false);
   if (fault.contains("reset_at")) parsed.resetAt = fault["reset_at"].get<std::uint64_t>();
+  parsed.resetRandom = fault.value("reset_random", 0.0);
+  if (fault.contains("accept_ranges")) parsed.acceptRanges = fault["accept_ranges"].get<bool>();
   if (fault.contains("stall_at")) parsed.stallAt = fault["stall_at"].get<std::uint64_t>();
   parsed.stallSeconds = fault.value("stall_seconds", 0.0);
   parsed.throttle = fault.value("throttle", std::uint64_t{0});

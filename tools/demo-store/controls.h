@@ -20,15 +20,20 @@ struct Request;
 namespace demostore {
 
 // Fault switches of one delivered file. JSON keys: status, body, no_length, ignore_range,
-// reset_at, stall_at, stall_seconds, throttle, version, size, validator, range_reply, corrupt,
-// redirect, times, then
-// (the switches that apply once times is used up), skip (that many requests first see none).
+// accept_ranges,
+// reset_at, reset_random, stall_at, stall_seconds, throttle, version, size, validator, range_reply,
+// corrupt, redirect, times, then (the switches that apply once times is used up), skip (that many
+// requests first see none).
 struct FileFault {
   std::optional<int> status;        // answer this status with a short body instead of the file
   std::optional<std::string> body;  // serve these bytes instead of the file's content
   bool noLength = false;            // chunked transfer, no Content-Length
   bool ignoreRange = false;         // answer 200 with the whole body even when a range was asked
+  // Whether answers say "Accept-Ranges: bytes"; unset: unless ranges are ignored.
+  std::optional<bool> acceptRanges;
   std::optional<std::uint64_t> resetAt;  // close the connection after this many body bytes
+  // Each answer is cut with this chance, after a random number of its body bytes: a flaky route.
+  double resetRandom = 0;
   std::optional<std::uint64_t> stallAt;  // stop sending after this many body bytes ...
   double stallSeconds = 0;               // ... for this long (0: until the store stops)
   std::uint64_t throttle = 0;            // bytes per second per transfer, 0: unlimited

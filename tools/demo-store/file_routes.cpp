@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "content.h"
@@ -179,7 +180,7 @@ void HandleFile(StoreService& service, const httplib::Request& req, httplib::Res
     res.set_content("no such file", "text/plain");
     return;
   }
-  const FileFault fault = service.controls.TakeFault(name, file->fault);
+  FileFault fault = service.controls.TakeFault(name, file->fault);
   // Ranges are answered here, not by the HTTP library, so that a fault can ignore them.
   auto& ranges = const_cast<httplib::Request&>(req).ranges;
   ranges.clear();
@@ -203,7 +204,7 @@ void HandleFile(StoreService& service, const httplib::Request& req, httplib::Res
   std::uint64_t first = 0;
   std::uint64_t length = size;
   res.status = fault.status.value_or(200);
-  res.set_header("Accept-Ranges", "bytes");
+  if (fault.acceptRanges.value_or(!fault.ignoreRange)) res.set_header("Accept-Ranges", "bytes");
   const auto [validatorName, validator] = ValidatorHeader(fault, *source);
   if (!validatorName.empty()) res.set_header(validatorName, validator);
   // If-Range: the range holds only while the client's copy is of the bytes served now.
@@ -230,6 +231,13 @@ void HandleFile(StoreService& service, const httplib::Request& req, httplib::Res
                                             std::to_string(range->second) + "/" +
                                             std::to_string(size));
       }
+    }
+  }
+  if (fault.resetRandom > 0 && length > 0) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    if (std::uniform_real_distribution<double>(0, 1)(random) < fault.resetRandom) {
+      const std::uint64_t at = std::uniform_int_distribution<std::uint64_t>(0, length - 1)(random);
+      fault.resetAt = fault.resetAt ? std::min(*fault.resetAt, at) : at;
     }
   }
   auto sender = MakeSender(service, source, fault, first, length);
