@@ -307,9 +307,8 @@ TEST_F(Win32Accessibility, AReaderInAnotherProcessWalksTheWindowAndPressesAButto
                        line(1, ROLE_SYSTEM_STATICTEXT, "订单信息", "", "inside") +
                        line(1, ROLE_SYSTEM_STATICTEXT, "价格", "¥98.00", "inside") +
                        line(1, ROLE_SYSTEM_PUSHBUTTON, "关闭", "", "inside") +
+                       // The combo's entries are the rows of its drop-down, read when it opens.
                        line(1, ROLE_SYSTEM_COMBOBOX, "购买版本", "豪华版", "inside") +
-                       line(2, ROLE_SYSTEM_LISTITEM, "标准版", "", "nowhere") +
-                       line(2, ROLE_SYSTEM_LISTITEM, "豪华版", "", "nowhere") +
                        line(1, ROLE_SYSTEM_PROGRESSBAR, "下载进度", "25%", "inside") +
                        line(1, ROLE_SYSTEM_PUSHBUTTON, "微信支付", "", "inside"));
   ASSERT_TRUE(PumpUntil([&] { return !window.clicks.empty(); })) << "the press did not arrive";
