@@ -20,7 +20,14 @@ constexpr int kVersionRestarts = 3;
 }  // namespace
 
 bool CDownloader::FetchesInRanges() const {
+#ifdef _WIN32
+  // Not on Windows yet: under Wine a file fetched in ranges across a new version ended with bytes
+  // that were not the new version's. Until the Windows path is understood and tested, its files
+  // keep the one connection that is known to deliver them whole.
+  return false;
+#else
   return download::FetchInRanges(remoteSize_.load(), remoteTakesRanges_, remoteValidator_);
+#endif
 }
 
 std::optional<std::vector<download::ByteSpan>> CDownloader::RangedSpansToResume(

@@ -54,6 +54,9 @@ class TransferRangesTest : public ::testing::Test {
     store_ = nullptr;
   }
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "large files keep one connection on Windows (see downloader_ranges.cpp)";
+#endif
     for (const std::string& name : {kLarge, kSmall, kKilled[0], kKilled[1]}) {
       store_->SetFileFault(name, json::object());
     }
